@@ -68,6 +68,7 @@ enum DosError : uint16_t {
   kErrInsufficientMemory = 0x08,
   kErrInvalidBlock = 0x09,
   kErrInvalidAccess = 0x0C,
+  kErrWriteFault = 0x1D,
   kErrSharingViolation = 0x20,
 };
 
@@ -156,9 +157,12 @@ struct Frame {
 enum class Yield {
   KeyWait,      // a blocking key read with the buffer empty
   KeyPoll,      // a key test (or mouse poll) that found nothing
-  Retrace,      // a read of port 3DAh
+  Idle,         // a second empty poll with no time passed: the program does
+                // nothing but wait for input
+  Retrace,      // a read of port 3DAh that waits for the bits' next change
   Delay,        // a millisecond delay
-  Output,       // something was drawn; a chance to present (not a wait)
+  Output,       // work was done (file, device or video BIOS output); a chance
+                // to present, never a wait
 };
 
 class Machine {
@@ -282,6 +286,9 @@ class Machine {
   // 02h: one character to standard output. 09h: up to the first '$'.
   void dos_write_char(uint8_t ch);
   void dos_print(std::string_view dollar_terminated);
+  // 33h: DOS's Ctrl+Break checking flag (kept, reported; 08h always checks).
+  bool dos_break_check() const { return break_check_; }
+  void dos_set_break_check(bool on) { break_check_ = on; }
   // 30h.
   std::pair<uint8_t, uint8_t> dos_version() const { return {cfg_.dos_major, cfg_.dos_minor}; }
   // 35h: interrupt vector from the table at 0000:0000.
@@ -353,8 +360,13 @@ class Machine {
   static constexpr uint64_t kLinePeriodUs = 32;       // display/retrace cycle
   static constexpr uint64_t kHRetraceUs = 6;
 
-  // Front-end hook run at every yield point.
-  void yield(Yield why);
+  // Hands control to the front end (a yield point). For Retrace and Delay,
+  // until_us is the moment the machine waits for; time has reached it when
+  // this returns.
+  void yield(Yield why, uint64_t until_us);
+  // Every file, device and video BIOS call costs this much machine time, so
+  // a program that works between key polls is not taken for an idle one.
+  static constexpr uint64_t kServiceCostUs = 1;
 
  private:
   struct OpenFile;
@@ -381,6 +393,9 @@ class Machine {
   uint64_t now_us_ = 0;
   uint64_t last_3da_read_ = UINT64_MAX;
   uint64_t last_poll_us_ = UINT64_MAX;
+  bool break_check_ = true;
+  void service_cost();
+  bool empty_poll();  // records an empty poll; true when it found the program idle
   uint32_t beeps_ = 0;
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle
   struct MemBlock {

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -27,8 +29,8 @@ enum class State { NotStarted, Running, Waiting, Paused, Ended };
 
 class Harness : private FrontEnd {
  public:
-  // cfg.directory is replaced by a fresh temporary directory (removed by the
-  // destructor) unless keep_directory is set. Printer output is captured.
+  // cfg.directory is replaced by a fresh temporary directory, removed by the
+  // destructor. Printer output is captured.
   explicit Harness(Program program, Config cfg = {});
   ~Harness() override;
   Harness(const Harness&) = delete;
@@ -53,6 +55,13 @@ class Harness : private FrontEnd {
   void type(std::string_view text);
   void key_raw(uint8_t ch, uint8_t scan);
   void mouse(int dx, int dy);
+  // The queue above delivers one event each time the program waits for
+  // input (a blocking read or an idle poll), as a person types. press() puts
+  // a key into the BIOS buffer at once, as a key struck while the program is
+  // busy (call it while the program is not running).
+  void press(std::string_view name);
+  // Events still queued.
+  size_t queued() const;
 
   // ---- running -----------------------------------------------------------
   // Runs until the program waits for input (a blocking read with nothing
@@ -66,8 +75,14 @@ class Harness : private FrontEnd {
   void run_for_ms(uint32_t ms);
   // Runs until the program ends; returns its exit code.
   int run_until_exit();
-  bool ended() const { return state_ == State::Ended; }
-  State state() const { return state_; }
+  bool ended() const {
+    std::lock_guard lk(mu_);
+    return state_ == State::Ended;
+  }
+  State state() const {
+    std::lock_guard lk(mu_);
+    return state_;
+  }
   std::optional<int> exit_code() const { return exit_code_; }
   // An exception other than ProgramExit that escaped the program.
   const std::string& error() const { return error_; }
@@ -100,12 +115,16 @@ class Harness : private FrontEnd {
   void dump_png(const std::filesystem::path& file) const;
 
  private:
-  void on_yield(Machine& m, Yield why, uint64_t until_us) override;
-  void feed_keys();
-  void start_if_needed();
-  void resume_and_wait(State stop_kind);
-
   enum class Goal { Wait, Retraces, Time, Exit };
+  struct Input {
+    bool mouse;
+    uint8_t ch, scan;
+    int dx, dy;
+  };
+  void on_yield(Machine& m, Yield why, uint64_t until_us) override;
+  void start_if_needed();
+  void resume(Goal goal, uint64_t value);
+
   Program program_;
   std::unique_ptr<Machine> m_;
   std::filesystem::path dir_;
@@ -114,12 +133,10 @@ class Harness : private FrontEnd {
   std::condition_variable cv_;
   State state_ = State::NotStarted;
   bool go_ = false;
+  bool abandon_ = false;
   Goal goal_ = Goal::Wait;
   uint64_t goal_value_ = 0;
-  std::deque<std::pair<uint8_t, uint8_t>> pending_keys_;
-  int pending_dx_ = 0, pending_dy_ = 0;
-  bool polled_idle_ = false;
-  uint64_t idle_poll_time_ = 0;
+  std::deque<Input> input_;
   uint64_t retrace_count_ = 0;
   std::optional<int> exit_code_;
   std::string error_;
