@@ -15,7 +15,7 @@
 namespace pc {
 
 // Built-in font of characters 00h-7Fh (font.cpp).
-extern const uint8_t kFont8x8[128 * 8];
+const uint8_t* font8x8();
 
 namespace {
 
@@ -89,7 +89,7 @@ Machine::Machine(Config cfg) : cfg_(std::move(cfg)), mem_(kMemorySize, 0) {
     case MouseSetup::IretVector: break;
   }
   // The font.
-  for (int i = 0; i < 128 * 8; ++i) poke(kRomSeg, uint16_t(kFontOff + i), kFont8x8[i]);
+  for (int i = 0; i < 128 * 8; ++i) poke(kRomSeg, uint16_t(kFontOff + i), font8x8()[i]);
   // BIOS data area: equipment word, video information byte.
   bool mono = cfg_.adapter == Adapter::Mono;
   uint16_t equipment = 0x4001 | (mono ? 0x0030 : 0x0020);  // one printer, diskette, display

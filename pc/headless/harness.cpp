@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -131,18 +132,38 @@ size_t Harness::queued() const {
 void Harness::on_yield(Machine& m, Yield why, uint64_t until_us) {
   std::unique_lock lk(mu_);
   if (abandon_) throw Abandon{};
-  uint64_t before = m.now_us();
   if (why == Yield::Retrace || why == Yield::Delay) {
-    if (until_us > before) {
-      // Count the vertical retraces that begin in (before, until].
-      uint64_t t = before;
-      for (;;) {
+    // Pause before time crosses the goal, so that the program has done all
+    // it does before that moment.
+    for (;;) {
+      uint64_t before = m.now_us();
+      if (until_us <= before) break;
+      uint64_t stop_at = until_us;
+      bool pause = false;
+      if (goal_ == Goal::Time && until_us > goal_value_) {
+        stop_at = std::max(before, goal_value_);
+        pause = true;
+      }
+      uint64_t starts = 0;
+      for (uint64_t t = before;;) {
         uint64_t s = Machine::next_vretrace_start(t);
-        if (s > until_us) break;
-        ++retrace_count_;
+        if (s > stop_at) break;
+        if (goal_ == Goal::Retraces && retrace_count_ + starts + 1 > goal_value_) {
+          stop_at = s - 1;  // just before the retrace past the goal
+          pause = true;
+          break;
+        }
+        ++starts;
         t = s;
       }
-      m.advance_time_to(until_us);
+      retrace_count_ += starts;
+      m.advance_time_to(stop_at);
+      if (!pause) break;
+      state_ = State::Paused;
+      go_ = false;
+      cv_.notify_all();
+      cv_.wait(lk, [&] { return go_; });
+      if (abandon_) throw Abandon{};
     }
   }
   bool waiting = false;
@@ -158,15 +179,8 @@ void Harness::on_yield(Machine& m, Yield why, uint64_t until_us) {
     }
     waiting = true;
   }
-  bool stop = waiting;
-  switch (goal_) {
-    case Goal::Retraces: stop = stop || retrace_count_ >= goal_value_; break;
-    case Goal::Time: stop = stop || m.now_us() >= goal_value_; break;
-    case Goal::Wait:
-    case Goal::Exit: break;
-  }
-  if (!stop) return;
-  state_ = waiting ? State::Waiting : State::Paused;
+  if (!waiting) return;
+  state_ = State::Waiting;
   go_ = false;
   cv_.notify_all();
   cv_.wait(lk, [&] { return go_; });
