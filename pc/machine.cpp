@@ -819,6 +819,7 @@ DosResult Machine::dos_read_mem(uint16_t handle, FarPtr dst, uint16_t len) {
 bool Machine::printer_write(const void* data, size_t len) {
   if (cfg_.capture_printer) {
     printer_captured_.append(static_cast<const char*>(data), len);
+    printer_chunks_.push_back(len);
     return true;
   }
   if (cfg_.printer.empty()) return false;

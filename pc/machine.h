@@ -328,8 +328,12 @@ class Machine {
   // 02h: status of port 0 (AH); 01h: initialise it, returning the status.
   uint8_t printer_status(uint16_t port = 0);
   uint8_t printer_init(uint16_t port = 0);
-  // What the printer received (capture_printer).
+  // What the printer received (capture_printer), and the size of each
+  // write that reached it.
   const std::string& printer_bytes() const { return printer_captured_; }
+  const std::vector<size_t>& printer_writes() const { return printer_chunks_; }
+  // Whether interrupt 17h function 01h has initialised port 0.
+  bool printer_initialised() const { return printer_initialised_; }
 
   // ---- clock -----------------------------------------------------------
   // Busy-wait of ms milliseconds (a yield point).
@@ -403,6 +407,7 @@ class Machine {
   };
   std::vector<MemBlock> blocks_;  // allocated, sorted by segment
   std::string printer_captured_;
+  std::vector<size_t> printer_chunks_;
   bool printer_initialised_ = false;
   FILE* printer_pipe_ = nullptr;
   std::string stdout_captured_;
