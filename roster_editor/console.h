@@ -184,7 +184,6 @@ class Console {
 
  private:
   class LineEditor;
-  enum class Parsed { Ok, Refused, Overflow };
 
   void WriteChar(uint8_t ch);
   void PutCell(int row, int column, uint8_t ch);
