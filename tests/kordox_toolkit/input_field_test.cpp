@@ -1,0 +1,256 @@
+// The one-line input field, driven key by key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/kordox_toolkit/toolkit_run.h"
+#include "viewer/toolkit/input_field.h"
+
+namespace {
+
+using kordox_test::toolkit_harness;
+
+// The field's window: interior from column 11, row 6, black on light grey.
+// The field stands at window position (4, 2): screen row 7 from column 14.
+constexpr int kFieldRow = 7;
+constexpr int kFieldCol = 14;
+constexpr uint8_t kFill = 0xB0;
+constexpr uint8_t kInputAttr = 0x4E;  // yellow on red
+
+struct field_run {
+  std::unique_ptr<pc::headless::Harness> h;
+  int16_t result = -1;
+  char text[82] = {};
+  int16_t attribute_after = -1;
+
+  // Starts the field on `start`; the program ends when the field returns.
+  field_run(std::string_view start, int16_t max, int16_t pad, kordox::text_window* seen = nullptr) {
+    std::memcpy(text, start.data(), start.size());
+    h = toolkit_harness([this, max, pad, seen](kordox::toolkit& tk) {
+      kordox_test::fill_pattern(tk.machine);
+      kordox::text_window w;
+      kordox::window_create(tk, &w, 10, 5, 40, 3, 0, 7, 0, 0);
+      result = kordox::window_edit_field(tk, w, text, 4, 2, max, pad);
+      attribute_after = w.attribute;
+      if (seen) *seen = w;
+    });
+  }
+  // Feeds key names and lets the field take them; it then waits or ends.
+  void keys(std::string_view names) {
+    h->keys(names);
+    h->run_until_wait();
+    EXPECT_EQ(h->error(), "");
+  }
+  bool ended() const { return h->ended(); }
+  std::string field_bytes(int len) const { return h->bytes(kFieldRow, kFieldCol, len); }
+  int cursor_cell() const { return h->cursor().col + 1 - kFieldCol; }
+};
+
+bool untouched(const field_run& f, int row, int col) {
+  return f.h->ch(row, col) == kordox_test::pattern_char(row, col) &&
+         f.h->attr(row, col) == kordox_test::pattern_attr(row, col);
+}
+
+std::string fill(int n) { return std::string(size_t(n), char(kFill)); }
+
+TEST(InputField, TypingIntoAnEmptyField) {
+  field_run f("", 10, 0);
+  f.keys("a b");
+  ASSERT_FALSE(f.ended());
+  EXPECT_EQ(f.field_bytes(10), "ab" + fill(8));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(f.h->attr(kFieldRow, kFieldCol + i), kInputAttr) << i;
+  EXPECT_EQ(f.cursor_cell(), 2);
+  EXPECT_EQ(f.h->cursor().row + 1, kFieldRow);
+  EXPECT_TRUE(f.h->cursor().visible());
+  f.keys("Enter");
+  ASSERT_TRUE(f.ended());
+  EXPECT_EQ(f.result, 1);
+  EXPECT_STREQ(f.text, "ab");
+  // The field stays in the input colours; the window's own colours come back
+  // for its later output; the cursor is hidden.
+  EXPECT_EQ(f.h->attr(kFieldRow, kFieldCol), kInputAttr);
+  EXPECT_EQ(f.attribute_after, 0x70);
+  EXPECT_FALSE(f.h->cursor().visible());
+  // Nothing outside the field was written.
+  EXPECT_TRUE(untouched(f, kFieldRow, kFieldCol - 1));
+  EXPECT_TRUE(untouched(f, kFieldRow, kFieldCol + 10));
+}
+
+TEST(InputField, FirstKeyEndsTheEditingOrIsText) {
+  struct first_key {
+    const char* keys;
+    int16_t result;
+    const char* text;
+  };
+  const first_key cases[] = {
+      {"Esc", 0, "old"},     {"Enter", 1, "old"}, {"F1", 1, "old"}, {"F6", 1, "old"},
+      {"Up", 1, "old"},      {"PgUp", 1, "old"},  {"Down", 1, "old"}, {"PgDn", 1, "old"},
+      {"End H Enter", 1, "oldH"},  // a letter such as H is text, not the scan code of Up
+  };
+  for (const first_key& c : cases) {
+    field_run f("old", 10, 0);
+    f.keys(c.keys);
+    ASSERT_TRUE(f.ended()) << c.keys;
+    EXPECT_EQ(f.result, c.result) << c.keys;
+    EXPECT_STREQ(f.text, c.text) << c.keys;
+  }
+  field_run f("", 10, 0);
+  f.keys("H Enter");
+  ASSERT_TRUE(f.ended());
+  EXPECT_STREQ(f.text, "H");
+}
+
+TEST(InputField, LaterKeysOnlyEnterAndEscEnd) {
+  // After the first key, F1 and the arrows Up and Down are dropped.
+  field_run f("", 10, 0);
+  f.keys("a F1 Up PgDn b");
+  ASSERT_FALSE(f.ended());
+  EXPECT_EQ(f.field_bytes(3), "ab" + fill(1));
+  f.keys("Enter");
+  EXPECT_STREQ(f.text, "ab");
+  EXPECT_EQ(f.result, 1);
+}
+
+TEST(InputField, EscAfterTypingKeepsTheCallersText) {
+  field_run f("old", 10, 0);
+  f.keys("End x y Esc");
+  ASSERT_TRUE(f.ended());
+  EXPECT_EQ(f.result, 0);
+  EXPECT_STREQ(f.text, "old");
+  // The field stays as last drawn.
+  EXPECT_EQ(f.field_bytes(6), "oldxy" + fill(1));
+}
+
+TEST(InputField, BackspaceAndDelRedrawTheFill) {
+  field_run bs("", 6, 0);
+  bs.keys("a b c Backspace");
+  EXPECT_EQ(bs.field_bytes(6), "ab" + fill(4));
+  EXPECT_EQ(bs.cursor_cell(), 2);
+  bs.keys("Home Backspace Enter");  // Backspace on the first cell does nothing
+  EXPECT_STREQ(bs.text, "ab");
+
+  field_run mid("", 6, 0);
+  mid.keys("a b c Left Left Backspace");
+  EXPECT_EQ(mid.field_bytes(6), "bc" + fill(4));
+  EXPECT_EQ(mid.cursor_cell(), 0);
+  mid.keys("Enter");
+  EXPECT_STREQ(mid.text, "bc");
+
+  field_run del("abcd", 6, 0);
+  del.keys("Right Del");
+  EXPECT_EQ(del.field_bytes(6), "acd" + fill(3));
+  EXPECT_EQ(del.cursor_cell(), 1);
+  del.keys("End Del Enter");  // Del at the end of the text does nothing
+  EXPECT_STREQ(del.text, "acd");
+  EXPECT_EQ(del.field_bytes(6), "acd" + fill(3));
+}
+
+TEST(InputField, MaxThreeWithFourCharacters) {
+  field_run f("", 3, 0);
+  f.keys("a b c d");
+  EXPECT_EQ(f.field_bytes(3), "abd");
+  EXPECT_EQ(f.cursor_cell(), 2);
+  EXPECT_TRUE(untouched(f, kFieldRow, kFieldCol + 3)) << "nothing is written past the field";
+  f.keys("Enter");
+  EXPECT_STREQ(f.text, "abd");
+}
+
+TEST(InputField, EndAndRightStopOnTheLastCell) {
+  field_run end_full("abc", 3, 0);
+  end_full.keys("End");
+  EXPECT_EQ(end_full.cursor_cell(), 2);
+
+  field_run right_full("abc", 3, 0);
+  right_full.keys("Right Right Right Right");
+  EXPECT_EQ(right_full.cursor_cell(), 2);
+
+  field_run end_short("ab", 5, 0);
+  end_short.keys("End");
+  EXPECT_EQ(end_short.cursor_cell(), 2);
+  end_short.keys("Right");  // Right stops at the end of the text
+  EXPECT_EQ(end_short.cursor_cell(), 2);
+  end_short.keys("Home");
+  EXPECT_EQ(end_short.cursor_cell(), 0);
+  end_short.keys("Left");
+  EXPECT_EQ(end_short.cursor_cell(), 0);
+}
+
+TEST(InputField, PadOnAndOff) {
+  field_run padded("", 32, 1);
+  padded.keys("h e l l o Enter");
+  EXPECT_STREQ(padded.text, ("hello" + std::string(27, ' ')).c_str());
+
+  field_run plain("", 32, 0);
+  plain.keys("h e l l o Enter");
+  EXPECT_STREQ(plain.text, "hello");
+
+  // Padding follows ESC as well.
+  field_run esc("ab", 5, 1);
+  esc.keys("x Esc");
+  EXPECT_EQ(esc.result, 0);
+  EXPECT_STREQ(esc.text, "ab   ");
+}
+
+TEST(InputField, UnprintableStartTextIsEmptied) {
+  for (std::string_view start : {"ab\x7f", "\x80x", "tab\there"}) {
+    field_run f(start, 10, 0);
+    f.keys("");
+    EXPECT_EQ(f.field_bytes(10), fill(10)) << "the field starts empty";
+    f.keys("Esc");
+    EXPECT_EQ(f.result, 0);
+    EXPECT_STREQ(f.text, "") << "emptied even after ESC";
+  }
+  field_run f("\xE4", 10, 0);
+  f.keys("z Enter");
+  EXPECT_STREQ(f.text, "z");
+}
+
+TEST(InputField, TypingInsideTheTextReplacesOneCharacter) {
+  field_run f("abcd", 10, 0);
+  f.keys("Right X");
+  EXPECT_EQ(f.field_bytes(5), "aXcd" + fill(1));
+  EXPECT_EQ(f.cursor_cell(), 2);
+  f.keys("Enter");
+  EXPECT_STREQ(f.text, "aXcd");
+
+  // The first key on an earlier text types over its first character.
+  field_run first("word", 10, 0);
+  first.keys("W Enter");
+  EXPECT_STREQ(first.text, "Word");
+}
+
+TEST(InputField, InputColoursAreTheToolkitSettings) {
+  int16_t result = -1;
+  char text[8] = "";
+  auto h = toolkit_harness([&](kordox::toolkit& tk) {
+    tk.input_background = 1;
+    tk.field_fill_char = '.';
+    kordox::text_window w;
+    kordox::window_create(tk, &w, 10, 5, 40, 3, 0, 7, 0, 0);
+    result = kordox::window_edit_field(tk, w, text, 4, 2, 4, 0);
+  });
+  h->keys("q");
+  h->run_until_wait();
+  EXPECT_EQ(h->bytes(kFieldRow, kFieldCol, 4), "q...");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(h->attr(kFieldRow, kFieldCol + i), 0x1E) << i;
+  h->key("Enter");
+  EXPECT_EQ(h->run_until_exit(), 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(text, "q");
+}
+
+TEST(InputField, MaxIsKeptInsideTheBuffer) {
+  // A field longer than the caller's buffer edits only what the buffer holds.
+  char text[4] = "";
+  auto h = toolkit_harness([&](kordox::toolkit& tk) {
+    kordox::text_window w;
+    kordox::window_create(tk, &w, 10, 5, 40, 3, 0, 7, 0, 0);
+    kordox::window_edit_field(tk, w, text, 4, 2, 32, 1);
+  });
+  h->keys("a b c d e Enter");
+  EXPECT_EQ(h->run_until_exit(), 0);
+  EXPECT_STREQ(text, "abe");
+}
+
+}  // namespace
