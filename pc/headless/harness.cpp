@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -131,7 +132,12 @@ size_t Harness::queued() const {
 // Called on the worker thread with mu_ not held.
 void Harness::on_yield(Machine& m, Yield why, uint64_t until_us) {
   std::unique_lock lk(mu_);
-  if (abandon_) throw Abandon{};
+  if (abandon_) {
+    // While the worker unwinds, the program's destructors may still call
+    // services that yield (closing a file); they go on at once.
+    if (std::uncaught_exceptions() > 0) return;
+    throw Abandon{};
+  }
   if (why == Yield::Retrace || why == Yield::Delay) {
     // Pause before time crosses the goal, so that the program has done all
     // it does before that moment.
