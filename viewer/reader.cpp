@@ -5,13 +5,13 @@
 
 #include "viewer/toolkit/pointer.h"
 
-#if __has_include("viewer/search.h")
+// The search and printing join the reader as their sources are added (the
+// build defines these when search.cpp and print.cpp are there).
+#ifdef KORDOX_HAVE_SEARCH
 #include "viewer/search.h"
-#define KORDOX_HAVE_SEARCH 1
 #endif
-#if __has_include("viewer/print.h")
+#ifdef KORDOX_HAVE_PRINT
 #include "viewer/print.h"
-#define KORDOX_HAVE_PRINT 1
 #endif
 
 namespace kordox {
