@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "roster_editor/editors.h"
+
 namespace tv2edit {
 
 namespace {
@@ -24,19 +26,19 @@ constexpr int16_t kSubMenuBottom = 4;
 constexpr std::string_view kMainMenuItems = "General,Stats,Counters,Accouterments,Misc";
 
 constexpr EditorRoutine kGeneralDispatch[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, EditAge, nullptr,
 };
 constexpr EditorRoutine kStatsDispatch[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    EditStat, EditStat, EditStat, EditStat, EditStat, EditStat, EditStat,
 };
 constexpr EditorRoutine kCountersDispatch[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    EditGold, EditGems, EditFood, EditHitPoints, EditSpellPoints, EditExperience,
 };
 constexpr EditorRoutine kAccoutermentsDispatch[] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 constexpr EditorRoutine kMiscDispatch[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr,
+    EditLevel, EditMagic, EditThievery, nullptr, nullptr,
     nullptr,  // Other: no action
 };
 

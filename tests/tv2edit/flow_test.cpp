@@ -168,7 +168,7 @@ TEST_F(Flow, OtherDoesNothing) {
   Keys("End Enter");
   EXPECT_EQ(h().dump(), before);
   EXPECT_EQ(Attr(3, 7), kHighlight);  // "Level", item 1
-  EXPECT_EQ(SaveAndEnd(), roster);
+  EXPECT_TRUE(SameRoster(SaveAndEnd(), roster));
 }
 
 TEST_F(Flow, LeaveWithoutSavingThenSameCharacterAgain) {
@@ -182,7 +182,7 @@ TEST_F(Flow, LeaveWithoutSavingThenSameCharacterAgain) {
   EXPECT_EQ(Text(7, 3, 13), "Save file? No");
   EXPECT_EQ(Text(8, 3, 24), "Edit another character? ");
   Type("y");
-  EXPECT_EQ(h().read_file("ROSTER.DAT"), roster);
+  EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), roster));
   EXPECT_EQ(Text(1, 1, 34), "Select a character to edit:  (A-X)");
   Type("D");
   EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Dora       ");

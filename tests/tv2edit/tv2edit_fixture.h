@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,22 @@ inline void SetName(std::string& roster, int n, std::string_view name) {
   std::string padded(name);
   padded.resize(10, ' ');
   roster.replace(size_t((n - 1) * kRecord), 10, padded);
+}
+
+// Two rosters compared byte for byte; a failure names the differing bytes
+// by record and offset.
+inline ::testing::AssertionResult SameRoster(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure();
+  if (got.size() != want.size()) r << "length " << got.size() << " instead of " << want.size() << "; ";
+  int shown = 0;
+  for (size_t i = 0; i < std::min(got.size(), want.size()) && shown < 12; ++i) {
+    if (got[i] == want[i]) continue;
+    r << "record " << i / kRecord + 1 << " byte " << i % kRecord << ": " << int(uint8_t(got[i]))
+      << " instead of " << int(uint8_t(want[i])) << "; ";
+    ++shown;
+  }
+  return r;
 }
 
 class EditorRun : public ::testing::Test {
@@ -71,9 +88,10 @@ class EditorRun : public ::testing::Test {
     Type(save);
     Type(another);
   }
-  // Escape out of the sub-menu and the main menu, save, and end.
-  std::string SaveAndEnd() {
-    Keys("Esc Esc");
+  // Escape out of the sub-menu (escapes 2) or the main menu (1), save, and
+  // end; the roster file as it is then.
+  std::string SaveAndEnd(int escapes = 2) {
+    Keys(escapes == 2 ? "Esc Esc" : "Esc");
     Type("y");
     Type("n");
     EXPECT_TRUE(h_->ended());

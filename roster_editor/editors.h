@@ -1,0 +1,46 @@
+// The field editors of the roster editor, each run from its sub-menu's
+// dispatch with window 2 on the screen, and the questions they share.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "roster_editor/flow.h"
+
+namespace tv2edit {
+
+// ---- shared by the editors ---------------------------------------------------
+
+// How the line input reads a typed number.
+enum class Precision { Single, Double };
+
+// Reads one number with the line input, takes `minus` from it and rounds it
+// to a whole number, a half to the even neighbour. A result outside lo..hi
+// cannot be stored: the answer is refused like an unreadable line ("Redo from
+// start" below it) and the line input asks again with the same prompt.
+int64_t AskWholeNumber(Editor& ed, std::string_view prompt, Precision precision, double minus,
+                       int64_t lo, int64_t hi);
+
+// The value question on rows 7 and 8: from row 7, column 3 the current-value
+// text, the value (written by show_value) and ", change it?"; one key; on Y
+// or y " Yes", the cursor to row 8, column 3 and ask_and_store; then rows 7
+// and 8 are blanked. With set_border the screen border turns blue as well.
+void ValueQuestion(Editor& ed, bool set_border, std::string_view current_text,
+                   const std::function<void()>& show_value,
+                   const std::function<void()>& ask_and_store);
+
+// ---- number editors ------------------------------------------------------------
+void EditAge(Editor& ed);
+void EditStat(Editor& ed);  // statistic number MenuChoice, 1 to 7
+void EditGold(Editor& ed);
+void EditGems(Editor& ed);
+void EditFood(Editor& ed);
+void EditHitPoints(Editor& ed);
+void EditSpellPoints(Editor& ed);
+void EditExperience(Editor& ed);
+void EditLevel(Editor& ed);
+void EditMagic(Editor& ed);
+void EditThievery(Editor& ed);
+
+}  // namespace tv2edit

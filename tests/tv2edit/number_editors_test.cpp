@@ -1,0 +1,287 @@
+// The number editors through the menus: the value question on rows 7 and 8,
+// the numbers shown and stored byte for byte, the copies, the rounding, and
+// answers that cannot be stored.
+#include <vector>
+
+#include "tests/tv2edit/tv2edit_fixture.h"
+
+namespace tv2edit::testing {
+namespace {
+
+struct Member {
+  const char* name;
+  int main_item, sub_item;
+  int offset, width;
+  int copy;  // offset of the copy, or -1
+  const char* current_text;
+  const char* prompt;
+};
+
+const Member kMembers[] = {
+    {"Age", 1, 6, 33, 1, -1, "Current age: ", "New age: "},
+    {"Might", 2, 1, 107, 1, 16, "Current: ", "New: "},
+    {"Intelligence", 2, 2, 108, 1, 17, "Current: ", "New: "},
+    {"Personality", 2, 3, 109, 1, 18, "Current: ", "New: "},
+    {"Endurance", 2, 4, 115, 1, -1, "Current: ", "New: "},
+    {"Speed", 2, 5, 110, 1, 19, "Current: ", "New: "},
+    {"Accuracy", 2, 6, 111, 1, 20, "Current: ", "New: "},
+    {"Luck", 2, 7, 112, 1, 21, "Current: ", "New: "},
+    {"Gold", 3, 1, 102, 4, -1, "Current: ", "New: "},
+    {"Gems", 3, 2, 92, 2, -1, "Current: ", "New: "},
+    {"Food", 3, 3, 37, 1, -1, "Current: ", "New: "},
+    {"HitPoints", 3, 4, 94, 2, 116, "Current: ", "New: "},
+    {"SpellPoints", 3, 5, 88, 2, 90, "Current: ", "New: "},
+    {"Experience", 3, 6, 98, 4, -1, "Current: ", "New: "},
+    {"Level", 5, 1, 113, 1, -1, "Current: ", "New: "},
+    {"Magic", 5, 2, 106, 1, -1, "Current: ", "New: "},
+    {"Thievery", 5, 3, 30, 1, -1, "Current: ", "New: "},
+};
+
+const Member& M(std::string_view name) {
+  for (const Member& m : kMembers)
+    if (name == m.name) return m;
+  throw std::logic_error("no such editor");
+}
+
+void PutValue(std::string& roster, int n, int offset, int width, uint64_t v) {
+  for (int i = 0; i < width; ++i) RecordByte(roster, n, offset + i) = char((v >> (8 * i)) & 0xFF);
+}
+
+// A roster whose record A holds a different byte everywhere, so that a change
+// of any byte but the intended ones shows.
+std::string PatternedRoster() {
+  std::string roster = EmptyRoster();
+  for (int i = 0; i < 24 * kRecord; ++i) roster[size_t(i)] = char(i * 7 + 3);
+  return roster;
+}
+
+class NumberEditorRun : public EditorRun {
+ public:
+  void Open(const Member& m) {
+    OpenSubMenu(m.main_item);
+    ChooseItem(m.sub_item);
+  }
+  // Answers Y, types the line and Enter.
+  void Answer(std::string_view typed) {
+    Type("y");
+    Type(std::string(typed));
+    Keys("Enter");
+  }
+};
+
+TEST_F(NumberEditorRun, QuestionRowForEveryMember) {
+  std::string roster = EmptyRoster();
+  for (const Member& m : kMembers) {
+    PutValue(roster, 1, m.offset, m.width, 25);
+    if (m.copy >= 0) PutValue(roster, 1, m.copy, m.width, 25);
+  }
+  Start(roster);
+  Select('a');
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.name);
+    Open(m);
+    // Two blanks between the colon and the digits, one before the comma.
+    const std::string row7 = std::string(m.current_text) + " 25 , change it?";
+    EXPECT_EQ(Text(7, 1, 2 + int(row7.size()) + 1), "  " + row7 + " ");
+    EXPECT_EQ(Attr(7, 3), 0x17);
+    Type("y");
+    EXPECT_EQ(Text(7, 3 + int(row7.size()), 5), " Yes ");
+    EXPECT_EQ(Text(8, 1, 2 + int(std::string(m.prompt).size()) + 3),
+              "  " + std::string(m.prompt) + "?  ");
+    EXPECT_EQ(h().cursor().row, 7);
+    EXPECT_EQ(h().cursor().col, 2 + int(std::string(m.prompt).size()) + 2);
+    Type("25");
+    Keys("Enter Esc");
+    ASSERT_EQ(Text(1, 9, 14), " Thornvale II ");
+  }
+  EXPECT_TRUE(SameRoster(SaveAndEnd(1), roster));
+}
+
+TEST_F(NumberEditorRun, OnlyYesChanges) {
+  const std::string roster = PatternedRoster();
+  for (std::string_view key : {"n", "N", "Esc", "Enter", "Up", "F1", "1"}) {
+    SCOPED_TRACE(key);
+    Start(roster);
+    Select('a');
+    Open(M("Gold"));
+    Keys(key);
+    EXPECT_TRUE(RowBlankOnBlue(7));
+    EXPECT_TRUE(RowBlankOnBlue(8));
+    // Back in the Counters sub-menu, on its first item.
+    EXPECT_EQ(Text(3, 6, 4), "Gold");
+    EXPECT_EQ(Attr(3, 6), 0x71);
+    EXPECT_TRUE(SameRoster(SaveAndEnd(), roster));
+  }
+}
+
+struct StoreCase {
+  const char* editor;
+  const char* typed;
+  std::vector<uint8_t> bytes;  // the field's bytes afterwards, lowest first
+};
+
+TEST_F(NumberEditorRun, StoredBytesAndTheirCopies) {
+  const StoreCase cases[] = {
+      // A half goes to the even neighbour, in single and double precision.
+      {"Age", "2.5", {2}},
+      {"Age", "3.5", {4}},
+      {"Age", "0.5", {0}},
+      {"Age", "-0.4", {0}},
+      {"Age", "254.5", {254}},
+      {"Age", "255.4", {255}},
+      {"Food", "17.5", {18}},
+      {"Gold", "300.7", {45, 1, 0, 0}},
+      {"Gold", "2.5", {2, 0, 0, 0}},
+      {"Gold", "65536", {0, 0, 1, 0}},
+      {"Gems", "256", {0, 1}},
+      {"Gems", "65535", {255, 255}},
+      {"Experience", "16777216", {0, 0, 0, 1}},
+      {"Experience", "4294967295", {255, 255, 255, 255}},
+      {"HitPoints", "300", {44, 1}},
+      {"SpellPoints", "40000", {64, 156}},
+      {"Might", "17", {17}},
+      {"Endurance", "17", {17}},
+      {"Luck", "1E2", {100}},
+      {"Level", "200", {200}},
+      {"Magic", "9", {9}},
+      {"Thievery", "66", {66}},
+  };
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(std::string(c.editor) + " " + c.typed);
+    const Member& m = M(c.editor);
+    std::string expected = PatternedRoster();
+    Start(expected);
+    Select('a');
+    Open(m);
+    Answer(c.typed);
+    EXPECT_TRUE(RowBlankOnBlue(7));
+    EXPECT_TRUE(RowBlankOnBlue(8));
+    for (int i = 0; i < m.width; ++i) {
+      RecordByte(expected, 1, m.offset + i) = char(c.bytes[size_t(i)]);
+      if (m.copy >= 0) RecordByte(expected, 1, m.copy + i) = char(c.bytes[size_t(i)]);
+    }
+    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  }
+}
+
+struct ShowCase {
+  const char* editor;
+  std::vector<uint8_t> bytes;
+  const char* shown;
+};
+
+TEST_F(NumberEditorRun, CountersShownAsUnsignedWholeNumbers) {
+  const ShowCase cases[] = {
+      {"Gems", {255, 255}, " 65535 "},
+      {"HitPoints", {0, 128}, " 32768 "},
+      {"Gold", {0, 128, 0, 0}, " 32768 "},
+      {"Gold", {0, 0, 0, 128}, " 2147483648 "},
+      {"Experience", {255, 255, 255, 255}, " 4294967295 "},
+      {"Level", {255}, " 255 "},
+      {"Age", {0}, " 0 "},
+  };
+  for (const ShowCase& c : cases) {
+    SCOPED_TRACE(c.editor);
+    const Member& m = M(c.editor);
+    std::string roster = EmptyRoster();
+    for (int i = 0; i < m.width; ++i) RecordByte(roster, 1, m.offset + i) = char(c.bytes[size_t(i)]);
+    Start(roster);
+    Select('a');
+    Open(m);
+    const std::string row7 = std::string(m.current_text) + c.shown + ", change it?";
+    EXPECT_EQ(Text(7, 3, int(row7.size())), row7);
+  }
+}
+
+TEST_F(NumberEditorRun, NewValueShownTheNextTime) {
+  Start();
+  Select('a');
+  Open(M("Experience"));
+  Answer("4294967295");
+  ChooseItem(6);
+  EXPECT_EQ(Text(7, 3, 33), "Current:  4294967295 , change it?");
+  Keys("Esc");
+  ChooseItem(5);
+  Answer("40000");
+  ChooseItem(5);
+  EXPECT_EQ(Text(7, 3, 28), "Current:  40000 , change it?");
+}
+
+TEST_F(NumberEditorRun, AnUnreadableLineIsAskedAgain) {
+  Start();
+  Select('a');
+  Open(M("Food"));
+  Answer("1,2");
+  EXPECT_EQ(Text(8, 3, 12), "New: ? 1,2  ");
+  EXPECT_TRUE(RowBlank(9));
+  EXPECT_EQ(Text(10, 1, 16), "Redo from start ");
+  EXPECT_EQ(Text(11, 1, 8), "New: ?  ");
+  Type("12");
+  Keys("Enter");
+  // Rows 7 and 8 are blanked; what the line input wrote below stays.
+  EXPECT_TRUE(RowBlankOnBlue(7));
+  EXPECT_TRUE(RowBlankOnBlue(8));
+  EXPECT_EQ(Text(10, 1, 15), "Redo from start");
+  std::string expected = EmptyRoster();
+  RecordByte(expected, 1, 37) = 12;
+  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+}
+
+TEST_F(NumberEditorRun, StatisticAsksAgainWithTheMarkAlone) {
+  Start();
+  Select('a');
+  Open(M("Speed"));
+  Answer("x");
+  EXPECT_EQ(Text(8, 3, 9), "New: ? x ");
+  EXPECT_EQ(Text(10, 1, 15), "Redo from start");
+  EXPECT_EQ(Text(11, 1, 3), "?  ");
+  Type("13");
+  Keys("Enter");
+  std::string expected = EmptyRoster();
+  RecordByte(expected, 1, 110) = 13;
+  RecordByte(expected, 1, 19) = 13;
+  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+}
+
+struct RangeCase {
+  const char* editor;
+  const char* refused;
+  const char* accepted;
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(NumberEditorRun, NumbersOutsideTheFieldAreAskedAgain) {
+  const RangeCase cases[] = {
+      {"Age", "256", "255", {255}},
+      {"Age", "-1", "0", {0}},
+      {"Might", "255.5", "7", {7}},
+      {"Gems", "65536", "65535", {255, 255}},
+      {"HitPoints", "-3", "3", {3, 0}},
+      {"Gold", "4294967296", "4294967295", {255, 255, 255, 255}},
+      {"Experience", "-0.6", "1", {1, 0, 0, 0}},
+      {"Gold", "1E300", "5", {5, 0, 0, 0}},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.editor) + " " + c.refused);
+    const Member& m = M(c.editor);
+    std::string expected = PatternedRoster();
+    Start(expected);
+    Select('a');
+    Open(m);
+    Answer(c.refused);
+    EXPECT_TRUE(RowBlank(9));
+    EXPECT_EQ(Text(10, 1, 16), "Redo from start ");
+    EXPECT_EQ(Text(11, 1, 1), m.name == std::string("Might") ? "?" : "N");
+    Type(c.accepted);
+    Keys("Enter");
+    EXPECT_FALSE(h().ended());
+    for (int i = 0; i < m.width; ++i) {
+      RecordByte(expected, 1, m.offset + i) = char(c.bytes[size_t(i)]);
+      if (m.copy >= 0) RecordByte(expected, 1, m.copy + i) = char(c.bytes[size_t(i)]);
+    }
+    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  }
+}
+
+}  // namespace
+}  // namespace tv2edit::testing
