@@ -84,7 +84,6 @@ class IntroRun {
   }
 
   Harness& h() { return h_; }
-  const std::array<uint8_t, 64000>& picture() const { return picture_; }
 
   // Runs until everything the program does for retrace n is on the screen.
   void after(int n) {
@@ -97,6 +96,7 @@ class IntroRun {
   void after_frame(int f) { after(kReveal + f); }
 
   uint8_t screen(int x, int y) { return h_.pixel(x, y); }
+  uint8_t pic(int x, int y) const { return picture_[size_t(y * kWidth + x)]; }
 
  private:
   std::array<uint8_t, 64000> picture_;
@@ -139,7 +139,7 @@ int expect_frame(IntroRun& run, const Model& model, int f) {
     for (int x = 0; x < kWidth; ++x) {
       const bool in_band = y >= kBandTop && y < kBandTop + 8;
       const bool letter = in_band && model.letter(f, x, y - kBandTop);
-      const uint8_t want = letter ? kLetter : run.picture()[size_t(y * kWidth + x)];
+      const uint8_t want = letter ? kLetter : run.pic(x, y);
       const uint8_t got = run.screen(x, y);
       letters += letter;
       if (got != want && wrong++ < 3)
@@ -194,7 +194,7 @@ TEST(IntroReveal, BandsComeInThreeSweeps) {
       const bool shown = retrace_showing(y) <= n;
       int wrong = 0;
       for (int x = 0; x < kWidth; ++x)
-        wrong += run.screen(x, y) != (shown ? run.picture()[size_t(y * kWidth + x)] : 0);
+        wrong += run.screen(x, y) != (shown ? run.pic(x, y) : 0);
       EXPECT_EQ(wrong, 0) << "row " << y << (shown ? " should show the picture" : " should be colour 0");
     }
   }
@@ -208,7 +208,7 @@ TEST(IntroReveal, KeyDuringRevealWaitsAndEndsAfterTheFirstFrame) {
   // The reveal went on to the end, the key untouched.
   EXPECT_EQ(run.h().machine().keys_waiting(), 1u);
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(run.screen(x, y), run.picture()[size_t(y * kWidth + x)]);
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(run.screen(x, y), run.pic(x, y));
   EXPECT_EQ(run.h().run_until_exit(), 0);
   EXPECT_EQ(run.h().retraces(), uint64_t(kReveal + 1));  // one scroller frame
   EXPECT_EQ(run.h().mode(), 3);
@@ -217,18 +217,6 @@ TEST(IntroReveal, KeyDuringRevealWaitsAndEndsAfterTheFirstFrame) {
 
 // ---- the scroller ----------------------------------------------------------------
 
-TEST(IntroScroller, FirstFrameShowsOnlyTheFirstCharactersLeftColumns) {
-  IntroRun run("HELLO");
-  run.after_frame(1);
-  for (int r = 0; r < 8; ++r) {
-    for (int x = 0; x < 318; ++x)
-      ASSERT_EQ(run.screen(x, kBandTop + r), run.picture()[size_t((kBandTop + r) * kWidth + x)]) << x;
-    // The test font sets both outer columns of every glyph row.
-    EXPECT_EQ(run.screen(318, kBandTop + r), kLetter);
-    EXPECT_EQ(run.screen(319, kBandTop + r), (test_glyph_row('H', r) & 0x40) ? kLetter : run.picture()[size_t((kBandTop + r) * kWidth + 319)]);
-  }
-}
-
 // Band pixels of character c standing with its left column at x0.
 void expect_glyph_at(IntroRun& run, int c, int x0) {
   for (int r = 0; r < 8; ++r)
@@ -236,9 +224,24 @@ void expect_glyph_at(IntroRun& run, int c, int x0) {
       const int x = x0 + gx, y = kBandTop + r;
       if (x > 319) continue;
       const bool set = test_glyph_row(c, r) & (0x80 >> gx);
-      EXPECT_EQ(run.screen(x, y), set ? kLetter : run.picture()[size_t(y * kWidth + x)])
+      EXPECT_EQ(run.screen(x, y), set ? kLetter : run.pic(x, y))
           << "'" << char(c) << "' glyph column " << gx << ", row " << r;
     }
+}
+
+TEST(IntroScroller, FirstFrameShowsOnlyTheFirstCharactersLeftColumns) {
+  IntroRun run("HELLO");
+  run.after_frame(1);
+  int letters = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int x = 0; x < kWidth; ++x) {
+      if (x < 318)
+        ASSERT_EQ(run.screen(x, kBandTop + r), run.pic(x, kBandTop + r)) << "column " << x;
+      else
+        letters += run.screen(x, kBandTop + r) == kLetter;
+    }
+  EXPECT_GT(letters, 0);
+  expect_glyph_at(run, 'H', 318);
 }
 
 TEST(IntroScroller, CharacterStagedEveryFourthFrameStandsWholeAfterItsFourth) {
@@ -263,7 +266,7 @@ TEST(IntroScroller, CharacterStagedEveryFourthFrameStandsWholeAfterItsFourth) {
     const int first = c.glyphs.front().second;
     for (int r = 0; r < 8; ++r)
       for (int x = 0; x < first; ++x)
-        ASSERT_EQ(run.screen(x, kBandTop + r), run.picture()[size_t((kBandTop + r) * kWidth + x)]);
+        ASSERT_EQ(run.screen(x, kBandTop + r), run.pic(x, kBandTop + r));
   }
 }
 
