@@ -43,4 +43,12 @@ void EditLevel(Editor& ed);
 void EditMagic(Editor& ed);
 void EditThievery(Editor& ed);
 
+// ---- general editors ---------------------------------------------------------
+void EditName(Editor& ed);
+void EditGender(Editor& ed);
+void EditAlignment(Editor& ed);
+void EditRace(Editor& ed);
+void EditClass(Editor& ed);
+void EditCity(Editor& ed);
+
 }  // namespace tv2edit

@@ -26,7 +26,7 @@ constexpr int16_t kSubMenuBottom = 4;
 constexpr std::string_view kMainMenuItems = "General,Stats,Counters,Accouterments,Misc";
 
 constexpr EditorRoutine kGeneralDispatch[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, EditAge, nullptr,
+    EditName, EditGender, EditAlignment, EditRace, EditClass, EditAge, EditCity,
 };
 constexpr EditorRoutine kStatsDispatch[] = {
     EditStat, EditStat, EditStat, EditStat, EditStat, EditStat, EditStat,
