@@ -111,7 +111,11 @@ Console::Console(pc::Machine& machine) : m_(machine) {
   pc::CursorState c = m_.get_cursor();
   row_ = std::clamp(c.row + 1, 1, kRows);
   col_ = std::clamp(c.col + 1, 1, kColumns);
+  break_check_at_start_ = m_.dos_break_check();
+  m_.dos_set_break_check(false);
 }
+
+Console::~Console() { m_.dos_set_break_check(break_check_at_start_); }
 
 // ---- screen --------------------------------------------------------------------
 
@@ -571,7 +575,10 @@ void Console::WriteStdout(std::string_view text) {
   m_.dos_write(1, text.data(), uint16_t(text.size()));
 }
 
-void Console::End() { m_.exit(0); }
+void Console::End() {
+  m_.dos_set_break_check(break_check_at_start_);
+  m_.exit(0);
+}
 
 void Console::Stop() { Report("STOP", true); }
 
@@ -597,7 +604,7 @@ void Console::EndAfterReport() {
     m_.key_read();
     WriteStdout("\r\n");
   }
-  m_.exit(0);
+  End();
 }
 
 void Console::Break() {

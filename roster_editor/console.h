@@ -87,9 +87,11 @@ class Console {
   static constexpr int kLineMax = 255;      // characters of one typed line
 
   // Starts the console on the machine: reads the screen, the redirection
-  // flags and the DOS version. Under DOS 2.00 prints "Requires DOS 2.10 or
+  // flags and the DOS version, and turns DOS's Ctrl+Break checking off
+  // until the end. Under DOS 2.00 prints "Requires DOS 2.10 or
   // later" and ends the program; under DOS 1 ends it without a message.
   explicit Console(pc::Machine& machine);
+  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -207,6 +209,7 @@ class Console {
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   bool stdin_after_cr_ = false;
+  bool break_check_at_start_ = true;  // DOS's Ctrl+Break checking, off while the console runs
   uint64_t scrolls_ = 0;  // rows 1 to 24 moved up so far (the line editor follows them)
   const CodeModule* running_ = &kEditorModule;
 };
