@@ -1,4 +1,4 @@
-// Runs a piece of toolkit code as a program on the headless machine, with
+// Runs some toolkit code as a program on the headless machine, with
 // the console and the toolkit built as the viewer builds them.
 #pragma once
 
