@@ -51,4 +51,23 @@ void EditRace(Editor& ed);
 void EditClass(Editor& ed);
 void EditCity(Editor& ed);
 
+// ---- equipment editor ------------------------------------------------------------
+// The hand-weapon menu in window 3, until Escape.
+void HandWeaponMenu(Editor& ed);
+// Each sets CategoryFirst and CategoryLast to its item category and runs the
+// item browser.
+void PickMundaneWeapon(Editor& ed);
+void PickEnhancedWeapon(Editor& ed);
+void PickPoleArm(Editor& ed);
+void PickMissileWeapon(Editor& ed);
+void PickKey(Editor& ed);
+void PickShield(Editor& ed);
+void PickArmor(Editor& ed);
+void PickHelm(Editor& ed);
+void PickMisc1(Editor& ed);
+void PickMisc2(Editor& ed);
+// Lists entries CategoryFirst to CategoryLast of ItemNames, asks for a slot
+// and an item number and stores the item's code into that slot.
+void EditItemSlot(Editor& ed);
+
 }  // namespace tv2edit

@@ -35,7 +35,8 @@ constexpr EditorRoutine kCountersDispatch[] = {
     EditGold, EditGems, EditFood, EditHitPoints, EditSpellPoints, EditExperience,
 };
 constexpr EditorRoutine kAccoutermentsDispatch[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    HandWeaponMenu, PickPoleArm, PickMissileWeapon, PickKey, PickShield,
+    PickArmor,      PickHelm,    PickMisc1,         PickMisc2,
 };
 constexpr EditorRoutine kMiscDispatch[] = {
     EditLevel, EditMagic, EditThievery, nullptr, nullptr,

@@ -88,10 +88,10 @@ class EditorRun : public ::testing::Test {
     Type(save);
     Type(another);
   }
-  // Escape out of the sub-menu (escapes 2) or the main menu (1), save, and
-  // end; the roster file as it is then.
+  // Escape out of the menus (escapes: 2 from a sub-menu, 1 from the main
+  // menu), save, and end; the roster file as it is then.
   std::string SaveAndEnd(int escapes = 2) {
-    Keys(escapes == 2 ? "Esc Esc" : "Esc");
+    for (int i = 0; i < escapes; ++i) Keys("Esc");
     Type("y");
     Type("n");
     EXPECT_TRUE(h_->ended());
