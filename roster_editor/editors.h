@@ -70,4 +70,8 @@ void PickMisc2(Editor& ed);
 // and an item number and stores the item's code into that slot.
 void EditItemSlot(Editor& ed);
 
+// ---- condition and special-skill editors --------------------------------------------
+void EditCondition(Editor& ed);
+void EditSpecial(Editor& ed);
+
 }  // namespace tv2edit

@@ -39,7 +39,7 @@ constexpr EditorRoutine kAccoutermentsDispatch[] = {
     PickArmor,      PickHelm,    PickMisc1,         PickMisc2,
 };
 constexpr EditorRoutine kMiscDispatch[] = {
-    EditLevel, EditMagic, EditThievery, nullptr, nullptr,
+    EditLevel, EditMagic, EditThievery, EditCondition, EditSpecial,
     nullptr,  // Other: no action
 };
 

@@ -157,6 +157,34 @@ TEST_F(Flow, SubMenusAndBackToTheMainMenu) {
   }
 }
 
+TEST_F(Flow, SubMenuRunsAgainOnItemOneAfterAnEditor) {
+  struct Case {
+    int main_item;
+    const char* to_editor;   // from the sub-menu
+    const char* to_return;   // in the editor
+  };
+  const Case cases[] = {
+      {1, "Right Right Enter", "Esc"},     // the alignment picker
+      {2, "End Enter", "n"},               // Luck
+      {3, "Left Enter", "n"},              // Experience
+      {4, "k", "1 Enter 1 Enter"},         // the key list
+      {5, "Right Right Right Enter", "Esc"},  // Condition
+  };
+  Start();
+  Select('a');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main_item);
+    OpenSubMenu(c.main_item);
+    const std::string sub_menu = h().dump();
+    Keys(c.to_editor);
+    ASSERT_NE(h().dump(), sub_menu);
+    Keys(c.to_return);
+    // The editor cleaned up after itself and the menu highlights item 1 again.
+    EXPECT_EQ(h().dump(), sub_menu);
+    Keys("Esc");
+  }
+}
+
 TEST_F(Flow, OtherDoesNothing) {
   std::string roster = EmptyRoster();
   SetName(roster, 2, "Otto");
