@@ -22,10 +22,10 @@ const size_t kNotFoundSize = sizeof kNotFound - 1;
 
 const CompactViewer::KeyBinding CompactViewer::char_key_table[] = {
     {kEsc, &CompactViewer::cv_quit},
-    {'S', nullptr},
-    {'s', nullptr},
-    {'P', nullptr},
-    {'p', nullptr},
+    {'S', &CompactViewer::cv_search},
+    {'s', &CompactViewer::cv_search},
+    {'P', &CompactViewer::cv_print_document},
+    {'p', &CompactViewer::cv_print_document},
     {0, nullptr},
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ class Viewer {
     h_->keys(names);
     h_->run_until_wait();
     ASSERT_EQ(h_->error(), "");
+  }
+
+  // Keys typed ahead: put straight into the BIOS keyboard buffer while the
+  // viewer waits, so that they are all there when it next looks.
+  void type_ahead(std::initializer_list<std::pair<uint8_t, uint8_t>> keys) {
+    for (auto [ch, scan] : keys) h_->machine().push_key(ch, scan);
   }
 
   // Rows 7 to 21 as raw bytes, one string of 80 a row.

@@ -1,0 +1,149 @@
+// P: the question, and the document sent to the printer device.
+#include "compact_viewer/viewer.h"
+#include "pc/frontend.h"
+#include "tests/vorledox/vorledox_test.h"
+
+namespace {
+
+using vorledox_test::Viewer;
+
+const std::string kDoc = "Line one\r\nLine two\r\n\x0Cnot printed";
+
+std::string prompt(Viewer& v) { return v->text(4, 4, 74); }
+
+TEST(Print, QuestionThenNPrintsNothing) {
+  Viewer v(kDoc);
+  v.keys("P");
+  const std::string q = "Are you sure you want to print the document? [Y/N]: ";
+  EXPECT_EQ(prompt(v), q + std::string(74 - q.size(), ' '));
+  for (int c = 4; c < 4 + int(q.size()); ++c) EXPECT_EQ(v->attr(4, c), 0x0C) << c;
+  v.keys("x Enter Esc");  // ignored at the question
+  EXPECT_EQ(prompt(v), q + std::string(74 - q.size(), ' '));
+  v.keys("n");
+  EXPECT_EQ(prompt(v), std::string(74, ' '));
+  EXPECT_EQ(v->printer(), "");
+  EXPECT_FALSE(v->ended());
+}
+
+TEST(Print, YesSendsTheDocumentUpToItsFormFeed) {
+  Viewer v(kDoc);
+  v.keys("Down p y");
+  EXPECT_EQ(v->printer(), "Line one\r\nLine two\r\n\x0C");
+  EXPECT_EQ(prompt(v), std::string(74, ' '));
+  EXPECT_EQ(v->text(7, 1, 8), "Line two") << "the view stays";
+  EXPECT_FALSE(v->ended());
+}
+
+// The form feed ends the last chunk; chunks hold up to 255 bytes.
+TEST(Print, FormFeedAtAChunkBoundary) {
+  for (size_t ff_at : {size_t(0), size_t(254), size_t(255), size_t(509), size_t(510), size_t(1000)}) {
+    SCOPED_TRACE(ff_at);
+    std::string doc;
+    for (size_t i = 0; i < ff_at; ++i) doc += (i % 40 == 39) ? '\r' : char('a' + i % 26);
+    doc += "\x0C" + std::string(300, 'z');
+    Viewer v(doc);
+    v.keys("P Y");
+    EXPECT_EQ(v->printer(), doc.substr(0, ff_at + 1));
+  }
+}
+
+TEST(Print, LargeDocumentPrintedWhole) {
+  std::string doc;
+  for (int i = 0; doc.size() < 150000; ++i) doc += "printed line " + std::to_string(i) + "\r\n";
+  doc += "\x0C";
+  Viewer v(doc);
+  v.keys("P Y");
+  EXPECT_EQ(v->printer(), doc);
+}
+
+TEST(Print, WithoutAFormFeedTheLoadedBytesArePrinted) {
+  Viewer v("no end mark\r\nhere");
+  v.keys("P Y");
+  EXPECT_EQ(v->printer(), "no end mark\r\nhere");
+}
+
+constexpr std::pair<uint8_t, uint8_t> kY{'Y', 0x15}, kX{'x', 0x2D}, kEscKey{0x1B, 0x01};
+
+TEST(Print, EscWaitingBeforeTheFirstChunkPrintsNothing) {
+  Viewer v(kDoc);
+  v.keys("P");
+  v.type_ahead({kY, kEscKey});
+  v.keys();
+  EXPECT_EQ(v->printer(), "");
+  EXPECT_EQ(prompt(v), std::string(74, ' '));
+  EXPECT_FALSE(v->ended()) << "the ESC is taken by the printing, not the key loop";
+  EXPECT_EQ(v->machine().keys_waiting(), 0u);
+}
+
+// A key other than ESC stays in the buffer, and the ESC behind it is not
+// seen while printing goes on; the key loop then takes both in order.
+TEST(Print, OtherKeyStaysForTheKeyLoopSoALaterEscEnds) {
+  std::string doc;
+  for (int i = 0; doc.size() < 1000; ++i) doc += "several chunks " + std::to_string(i) + "\r\n";
+  doc += "\x0C";
+  Viewer v(doc);
+  v.keys("P");
+  v.type_ahead({kY, kX, kEscKey});
+  EXPECT_EQ(v->run_until_exit(), 0);
+  EXPECT_EQ(v->printer(), doc);
+}
+
+// ESC typed while a chunk goes out stops the printing before the next one.
+class PushEscAfter : public pc::FrontEnd {
+ public:
+  explicit PushEscAfter(size_t bytes) : bytes_(bytes) {}
+  void on_yield(pc::Machine& m, pc::Yield, uint64_t until_us) override {
+    if (!pushed_ && m.printer_bytes().size() >= bytes_) {
+      m.push_key(0x1B, 0x01);
+      pushed_ = true;
+    }
+    m.advance_time_to(until_us);
+  }
+
+ private:
+  size_t bytes_;
+  bool pushed_ = false;
+};
+
+TEST(Print, EscBetweenChunksStopsBeforeTheNext) {
+  std::string doc;
+  for (int i = 0; doc.size() < 2000; ++i) doc += "chunked line " + std::to_string(i) + "\r\n";
+  doc += "\x0C";
+  for (size_t after : {size_t(1), size_t(255), size_t(256), size_t(1000)}) {
+    SCOPED_TRACE(after);
+    pc::Config cfg;
+    cfg.capture_printer = true;
+    pc::Machine m(cfg);
+    PushEscAfter fe(after);
+    m.set_front_end(&fe);
+    const vorledox::Settings settings;
+    vorledox::CompactViewer viewer(m, settings);
+    viewer.attach(0x1000, uint32_t(doc.size()));
+    m.write_block(viewer.doc_ptr(0), doc.data(), uint32_t(doc.size()));
+    m.push_key('y', 0x15);
+    viewer.cv_print_document();
+    const size_t chunks = (after + 254) / 255;
+    EXPECT_EQ(m.printer_bytes(), doc.substr(0, chunks * 255));
+    EXPECT_EQ(m.keys_waiting(), 0u) << "the ESC is taken";
+    m.set_front_end(nullptr);
+  }
+}
+
+TEST(Print, DocumentOfOnlyAFormFeedSendsOneByte) {
+  Viewer v("\x0C");
+  v.keys("P Y");
+  EXPECT_EQ(v->printer(), "\x0C");
+}
+
+TEST(Print, PrinterNotReadyEndsSilently) {
+  Viewer v(kDoc);
+  v->machine().config().capture_printer = false;  // no printer attached
+  v.keys("P Y");
+  EXPECT_EQ(prompt(v), std::string(74, ' '));
+  EXPECT_EQ(v->printer(), "");
+  EXPECT_FALSE(v->ended());
+  v.keys("Down");
+  EXPECT_EQ(v->text(7, 1, 8), "Line two");
+}
+
+}  // namespace
