@@ -1,6 +1,8 @@
 // The editor's flow end to end: title screen, character prompt, main menu,
 // sub-menus, and the way out through the two questions.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "pc/cp437.h"
 #include "tests/tv2edit/tv2edit_fixture.h"
@@ -257,6 +259,28 @@ TEST_F(Flow, AThousandTripsIntoASubMenu) {
   EXPECT_EQ(h().dump(), first_main);
   EXPECT_EQ(largest_free(), free_before);
   EXPECT_FALSE(h().ended());
+}
+
+TEST_F(Flow, DemoRoster) {
+  std::ifstream in(TV2EDIT_DEMO_ROSTER, std::ios::binary);
+  std::ostringstream demo;
+  demo << in.rdbuf();
+  ASSERT_EQ(demo.str().size(), 3120u);
+  Start(demo.str());
+  Select('a');
+  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Brannoc    ");
+  OpenSubMenu(2);
+  ChooseItem(1);
+  EXPECT_EQ(Text(7, 3, 25), "Current:  18 , change it?");
+  Keys("n Esc Esc");
+  Type("n");
+  Type("y");
+  Type("f");
+  OpenSubMenu(5);
+  ChooseItem(4);
+  EXPECT_EQ(Text(11, 3, 29), "Current: Poisoned, change it?");
+  Keys("n");
+  EXPECT_TRUE(SameRoster(SaveAndEnd(), demo.str()));
 }
 
 }  // namespace

@@ -55,8 +55,22 @@ std::string PatternedRoster() {
   return roster;
 }
 
+// The field's bytes (lowest first) and its copy's, into record A.
+void PutField(std::string& roster, const Member& m, const std::vector<uint8_t>& bytes) {
+  for (int i = 0; i < m.width; ++i) {
+    RecordByte(roster, 1, m.offset + i) = char(bytes[size_t(i)]);
+    if (m.copy >= 0) RecordByte(roster, 1, m.copy + i) = char(bytes[size_t(i)]);
+  }
+}
+
 class NumberEditorRun : public EditorRun {
  public:
+  // Starts on roster with character A and opens the member's question.
+  void StartOn(const std::string& roster, const Member& m) {
+    Start(roster);
+    Select('a');
+    Open(m);
+  }
   void Open(const Member& m) {
     OpenSubMenu(m.main_item);
     ChooseItem(m.sub_item);
@@ -150,16 +164,11 @@ TEST_F(NumberEditorRun, StoredBytesAndTheirCopies) {
     SCOPED_TRACE(std::string(c.editor) + " " + c.typed);
     const Member& m = M(c.editor);
     std::string expected = PatternedRoster();
-    Start(expected);
-    Select('a');
-    Open(m);
+    StartOn(expected, m);
     Answer(c.typed);
     EXPECT_TRUE(RowBlankOnBlue(7));
     EXPECT_TRUE(RowBlankOnBlue(8));
-    for (int i = 0; i < m.width; ++i) {
-      RecordByte(expected, 1, m.offset + i) = char(c.bytes[size_t(i)]);
-      if (m.copy >= 0) RecordByte(expected, 1, m.copy + i) = char(c.bytes[size_t(i)]);
-    }
+    PutField(expected, m, c.bytes);
     EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
   }
 }
@@ -265,9 +274,7 @@ TEST_F(NumberEditorRun, NumbersOutsideTheFieldAreAskedAgain) {
     SCOPED_TRACE(std::string(c.editor) + " " + c.refused);
     const Member& m = M(c.editor);
     std::string expected = PatternedRoster();
-    Start(expected);
-    Select('a');
-    Open(m);
+    StartOn(expected, m);
     Answer(c.refused);
     EXPECT_TRUE(RowBlank(9));
     EXPECT_EQ(Text(10, 1, 16), "Redo from start ");
@@ -275,10 +282,7 @@ TEST_F(NumberEditorRun, NumbersOutsideTheFieldAreAskedAgain) {
     Type(c.accepted);
     Keys("Enter");
     EXPECT_FALSE(h().ended());
-    for (int i = 0; i < m.width; ++i) {
-      RecordByte(expected, 1, m.offset + i) = char(c.bytes[size_t(i)]);
-      if (m.copy >= 0) RecordByte(expected, 1, m.copy + i) = char(c.bytes[size_t(i)]);
-    }
+    PutField(expected, m, c.bytes);
     EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
   }
 }
