@@ -275,6 +275,9 @@ class Machine {
   std::array<int16_t, 3> mouse_sensitivity() const { return mouse_speed_; }
   // Front ends add motion here.
   void add_mouse_motion(int dx, int dy);
+  // A reset found the driver: the program has a mouse (front ends report
+  // the host's mouse while this holds).
+  bool mouse_installed() const { return mouse_installed_; }
 
   // ---- interrupt 21h: DOS ------------------------------------------------
   // 07h / 08h: console input without echo, one byte a call; an extended key

@@ -1,0 +1,59 @@
+#include "pc/terminal/screen_dump.h"
+
+#include "pc/terminal/renderer.h"
+
+namespace pc::terminal {
+
+namespace {
+
+struct DumpCell {
+  Cell cell;
+  bool blank;
+};
+
+DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode colour) {
+  uint8_t ch = text[(row * 80 + col) * 2], attr = text[(row * 80 + col) * 2 + 1];
+  TextLook look = text_look(ch, attr, mono, true);
+  DumpCell d{text_cell(look, colour), false};
+  d.blank = look.glyph == U' ' && !look.underline && look.bg == pc_text_rgb(0);
+  // The plain light grey on black of the DOS prompt is the terminal's own.
+  if (look.fg == pc_text_rgb(7) && look.bg == pc_text_rgb(0) && !look.underline) {
+    if (d.cell.fg != kAnyColour) d.cell.fg = kDefaultColour;
+    d.cell.bg = kDefaultColour;
+  }
+  return d;
+}
+
+}  // namespace
+
+size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
+                          size_t cap) {
+  if (mode == 0x13 || cap < 16) return 0;
+  bool mono = mode == 7;
+  int last_row = -1;
+  int last_col[25];
+  for (int r = 0; r < 25; ++r) {
+    last_col[r] = -1;
+    for (int c = 0; c < 80; ++c)
+      if (!dump_cell(text, r, c, mono, colour).blank) last_col[r] = c;
+    if (last_col[r] >= 0) last_row = r;
+  }
+  char* p = out;
+  char* end = out + cap - 8;  // room for the last reset and line end
+  for (int r = 0; r <= last_row && p < end; ++r) {
+    SgrState st;
+    for (int c = 0; c <= last_col[r]; ++c) {
+      if (end - p < 52) break;
+      Cell cell = dump_cell(text, r, c, mono, colour).cell;
+      p = put_sgr(p, colour, st, cell, false);
+      p = put_utf8(p, cell.glyph);
+    }
+    if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline)
+      for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  return size_t(p - out);
+}
+
+}  // namespace pc::terminal

@@ -1,0 +1,327 @@
+#include "pc/terminal/tty.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "pc/terminal/screen_dump.h"
+
+namespace pc::terminal {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
+
+// What a signal's way out needs, kept where a handler can reach it without
+// allocating or locking.
+struct Emergency {
+  volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t mouse_on = 0;
+  volatile sig_atomic_t have_text = 0;
+  int fd = -1;
+  int wake[2] = {-1, -1};  // SIGWINCH wakes the wait through this pipe
+  struct termios saved {};
+  char restore[512];
+  size_t restore_len = 0;
+  uint8_t text[4000];
+  volatile sig_atomic_t mode = 3;
+  ColourMode colour = ColourMode::Direct;
+  char dump[kScreenDumpMax];
+  char altstack[64 * 1024];
+};
+Emergency g_em;
+
+void write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+// Reads and drops what the terminal still sends (mouse reports in flight)
+// until it has been quiet a moment, then discards the rest.
+void drain_input(int fd) {
+  char buf[1024];
+  for (int i = 0; i < 20; ++i) {
+    struct pollfd p {fd, POLLIN, 0};
+    if (::poll(&p, 1, 40) <= 0) break;
+    if (::read(fd, buf, sizeof buf) <= 0) break;
+  }
+  tcflush(fd, TCIFLUSH);
+}
+
+void print_dump(int fd, const uint8_t* text, uint8_t mode) {
+  size_t n = format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump);
+  write_all(fd, g_em.dump, n);
+}
+
+// Async-signal-safe.
+void emergency_restore() {
+  if (!g_em.active) return;
+  g_em.active = 0;
+  int fd = g_em.fd;
+  if (g_em.mouse_on) {
+    write_all(fd, kMouseOff, sizeof kMouseOff - 1);
+    drain_input(fd);
+  }
+  write_all(fd, g_em.restore, g_em.restore_len);
+  tcsetattr(fd, TCSANOW, &g_em.saved);
+  if (g_em.have_text) print_dump(fd, g_em.text, uint8_t(g_em.mode));
+}
+
+void on_fatal_signal(int sig) {
+  emergency_restore();
+  // The handler was reset to the default action on entry: end as the signal
+  // says (a fault ends when the faulting instruction runs again).
+  raise(sig);
+}
+
+void on_winch(int) {
+  int saved = errno;
+  char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_em.wake[1], &c, 1);
+  errno = saved;
+}
+
+// A terminfo string, or empty when the entry has none; padding dropped.
+std::string cap_string(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  std::string out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* e = std::strchr(p, '>');
+      if (e) {
+        p = e;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+bool has_cap(const char* name) { return !cap_string(name).empty(); }
+
+uint64_t monotonic_ns() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+void set_handler(int sig, void (*fn)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+Tty::Tty() {
+  start_ns_ = monotonic_ns();
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+  if (tcgetattr(fd_, &g_em.saved) != 0) {
+    ::close(fd_);
+    throw std::runtime_error("/dev/tty is not a terminal");
+  }
+  int nfd = ::dup(fd_);
+  FILE* f = nfd >= 0 ? fdopen(nfd, "r+") : nullptr;
+  if (f == nullptr) {
+    ::close(fd_);
+    throw std::runtime_error("cannot open the terminal");
+  }
+  // The terminal's own settings of the Esc delay win.
+  bool env_delay = std::getenv("ESCDELAY") != nullptr;
+  screen_ = newterm(nullptr, f, f);
+  if (screen_ == nullptr) {
+    std::fclose(f);
+    ::close(fd_);
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
+  }
+  file_ = f;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  if (!env_delay) set_escdelay(25);
+  esc_timeout_us_ = uint64_t(std::max(1, get_escdelay())) * 1000;
+  keypad(stdscr, TRUE);  // the application keypad and the alternate screen
+
+  const char* ct = std::getenv("COLORTERM");
+  bool direct = (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) ||
+                tigetflag("RGB") > 0 || tigetnum("colors") >= 0x1000000;
+  int colours = tigetnum("colors");
+  render_.colour = direct ? ColourMode::Direct
+                   : colours >= 256 ? ColourMode::Ansi256
+                                    : ColourMode::Ansi16;
+  render_.scroll = has_cap("csr");
+  render_.scroll_by_count = has_cap("indn") && has_cap("rin");
+
+  // No line wrap: writing the last column must not scroll the screen.
+  std::string setup = cap_string("rmam");
+  write_terminal(setup);
+
+  std::string restore = "\x1b[0m\x1b[0 q" + cap_string("smam") + "\x1b[?25h" + cap_string("cnorm") +
+                        cap_string("rmkx") + cap_string("rmcup");
+  g_em.restore_len = std::min(restore.size(), sizeof g_em.restore);
+  std::memcpy(g_em.restore, restore.data(), g_em.restore_len);
+  g_em.fd = fd_;
+  g_em.colour = render_.colour;
+  g_em.have_text = 0;
+  g_em.mouse_on = 0;
+  if (g_em.wake[0] < 0 && ::pipe2(g_em.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    g_em.wake[0] = g_em.wake[1] = -1;
+
+  stack_t ss{};
+  ss.ss_sp = g_em.altstack;
+  ss.ss_size = sizeof g_em.altstack;
+  sigaltstack(&ss, nullptr);
+  g_em.active = 1;
+  for (int sig : kFatalSignals) set_handler(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  set_handler(SIGWINCH, on_winch, SA_RESTART);
+  // Ctrl+Z is a key of the programs; a stop from outside would leave the
+  // terminal raw.
+  set_handler(SIGTSTP, SIG_IGN, 0);
+}
+
+Tty::~Tty() { restore(nullptr, 3); }
+
+void Tty::add_terminfo_keys(KeyMap& keys) const {
+  for (const auto& c : terminfo_key_caps()) {
+    std::string s = cap_string(c.cap);
+    if (!s.empty()) keys.add_terminfo(c.cap, s);
+  }
+  std::string kbs = cap_string("kbs");
+  if (!kbs.empty()) keys.add_terminfo("kbs", kbs);
+}
+
+void Tty::keep_for_signals(const Frame& f) {
+  g_em.have_text = 0;
+  std::memcpy(g_em.text, f.text.data(), sizeof g_em.text);
+  g_em.mode = f.mode;
+  g_em.have_text = 1;
+}
+
+void Tty::set_mouse_reporting(bool on) {
+  mouse_used_ |= on;
+  g_em.mouse_on = mouse_used_;
+  write_terminal(on ? kMouseOn : kMouseOff);
+}
+
+void Tty::restore(const uint8_t* text, uint8_t mode) {
+  if (restored_) return;
+  restored_ = true;
+  sigset_t all, old;
+  sigemptyset(&all);
+  for (int sig : kFatalSignals) sigaddset(&all, sig);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  g_em.active = 0;
+
+  if (mouse_used_) {
+    write_all(fd_, kMouseOff, sizeof kMouseOff - 1);
+    drain_input(fd_);
+  }
+  write_terminal(std::string("\x1b[0m\x1b[0 q") + cap_string("smam") + "\x1b[?25h");
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  std::fclose(static_cast<FILE*>(file_));
+  file_ = nullptr;
+  tcsetattr(fd_, TCSANOW, &g_em.saved);
+  if (text) print_dump(fd_, text, mode);
+
+  for (int sig : kFatalSignals) set_handler(sig, SIG_DFL, 0);
+  set_handler(SIGWINCH, SIG_DFL, 0);
+  set_handler(SIGTSTP, SIG_DFL, 0);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+uint64_t Tty::now_us() { return (monotonic_ns() - start_ns_) / 1000; }
+
+bool Tty::wait(uint64_t timeout_us, std::string& input) {
+  struct pollfd fds[2] = {{fd_, POLLIN, 0}, {g_em.wake[0], POLLIN, 0}};
+  struct timespec ts{}, *tp = nullptr;
+  if (timeout_us != kForever) {
+    ts.tv_sec = time_t(timeout_us / 1000000);
+    ts.tv_nsec = long(timeout_us % 1000000) * 1000;
+    tp = &ts;
+  }
+  int n = ::ppoll(fds, g_em.wake[0] >= 0 ? 2 : 1, tp, nullptr);
+  if (n <= 0) return false;
+  bool resized = false;
+  if (g_em.wake[0] >= 0 && (fds[1].revents & POLLIN)) {
+    char buf[64];
+    while (::read(g_em.wake[0], buf, sizeof buf) > 0) {
+    }
+    resized = true;
+  }
+  if (fds[0].revents & POLLIN) {
+    char buf[4096];
+    ssize_t r = ::read(fd_, buf, sizeof buf);
+    if (r > 0) {
+      input.append(buf, size_t(r));
+    } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+      raise(SIGHUP);  // the terminal is gone
+    }
+  } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    raise(SIGHUP);
+  }
+  return resized;
+}
+
+void Tty::write_terminal(std::string_view bytes) {
+  if (fd_ >= 0) write_all(fd_, bytes.data(), bytes.size());
+}
+
+void Tty::write_stdout(std::string_view bytes) {
+  if (stdout_broken_) return;
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  while (n > 0) {
+    ssize_t w = ::write(STDOUT_FILENO, p, n);
+    if (w < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      stdout_broken_ = true;  // a closed pipe: the rest goes nowhere
+      return;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+std::pair<int, int> Tty::size() {
+  struct winsize ws {};
+  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+    return {ws.ws_col, ws.ws_row};
+  return {80, 25};
+}
+
+}  // namespace pc::terminal

@@ -1,0 +1,60 @@
+// The user's terminal (/dev/tty): set up with ncursesw (raw mode, the
+// alternate screen, the keypad's strings, a short Esc delay), read and
+// written by the front end, and restored on every way out, signals
+// included, with the program's last text screen printed on the normal
+// screen afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/terminal/front_end.h"
+#include "pc/terminal/key_map.h"
+#include "pc/terminal/renderer.h"
+
+struct screen;
+
+namespace pc::terminal {
+
+class Tty final : public Host {
+ public:
+  // Sets the terminal up; throws std::runtime_error with the reason when
+  // there is none to use.
+  Tty();
+  ~Tty() override;
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // What the terminal can do, from its terminfo entry and the environment.
+  Renderer::Options render_options() const { return render_; }
+  // The keys' strings of the terminfo entry.
+  void add_terminfo_keys(KeyMap& keys) const;
+  uint64_t esc_timeout_us() const { return esc_timeout_us_; }
+
+  // The screen a signal's way out prints (the one last presented).
+  void keep_for_signals(const Frame& f);
+  // Restores the terminal (draining mouse reports still in flight if the
+  // mouse was ever on) and prints the text screen: 4000 bytes of a page of
+  // mode `mode` (nothing when text is null).
+  void restore(const uint8_t* text, uint8_t mode);
+
+  uint64_t now_us() override;
+  bool wait(uint64_t timeout_us, std::string& input) override;
+  void write_terminal(std::string_view bytes) override;
+  void set_mouse_reporting(bool on) override;
+  void write_stdout(std::string_view bytes) override;
+  std::pair<int, int> size() override;
+
+ private:
+  int fd_ = -1;
+  struct screen* screen_ = nullptr;
+  void* file_ = nullptr;  // the FILE ncurses writes to
+  Renderer::Options render_;
+  uint64_t esc_timeout_us_ = 25000;
+  uint64_t start_ns_ = 0;
+  bool restored_ = false;
+  bool mouse_used_ = false;
+  bool stdout_broken_ = false;
+};
+
+}  // namespace pc::terminal
