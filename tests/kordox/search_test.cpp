@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "kordox_test.h"
+#include "viewer_fixture.h"
 #include "viewer/reader.h"
 #include "viewer/search.h"
 
 namespace {
 
 using kordox_test::document_of;
+using kordox_test::feed;
+using kordox_test::in_reader;
+using kordox_test::read_header;
+using kordox_test::start_reader;
+using kordox_test::viewer_program;
 using kordox_test::numbered_document;
 using pc::headless::Harness;
 using pc::headless::State;
@@ -21,28 +27,6 @@ using pc::headless::State;
 constexpr uint8_t kPageAttr = 0x1E;  // yellow on blue
 constexpr uint8_t kMarkAttr = 0x4E;  // yellow on red
 constexpr uint8_t kDialogAttr = 0x70;
-
-bool in_reader(const Harness& h) { return h.text(2, 2, 8) == "Quit ESC"; }
-
-// Starts the viewer on doc and runs it until the reader waits for a key
-// (through the start screen's first choice where there is one).
-std::unique_ptr<Harness> start_reader(std::vector<uint8_t> doc) {
-  auto d = std::make_shared<std::vector<uint8_t>>(std::move(doc));
-  auto h = std::make_unique<Harness>([d](pc::Machine& m) { return kordox::kordox_run(m, *d); });
-  h->run_until_wait();
-  if (!in_reader(*h)) {
-    h->key("Enter");
-    h->run_until_wait();
-  }
-  EXPECT_TRUE(in_reader(*h)) << h->dump();
-  return h;
-}
-
-void feed(Harness& h, std::string_view keys) {
-  h.keys(keys);
-  h.run_until_wait();
-  ASSERT_EQ(h.error(), "");
-}
 
 // Types the text into the dialog's field (after F1) and takes it with Enter.
 void type_text(Harness& h, std::string_view text) {
@@ -249,14 +233,6 @@ TEST(SearchMarks, EqualLettersNeverOverlap) {
   EXPECT_EQ(h->text(4, 1, 8), "AAAA and");
 }
 
-// The header of the document into the reader state, as the start-up reads it.
-void read_header(kordox::reader_state& rs, const std::vector<uint8_t>& doc) {
-  rs.line_table = uint32_t(doc[0] | doc[1] << 8 | doc[2] << 16 | doc[3] << 24);
-  rs.line_count = int16_t(doc[4] | doc[5] << 8);
-  rs.last_line = int16_t(rs.line_count - 1);
-  rs.visible_lines = std::min<int16_t>(rs.line_count, 22);
-}
-
 // A reader state over a document, with the header read, for the search's
 // operations by themselves.
 struct reader_fixture {
@@ -452,17 +428,9 @@ TEST(SearchPages, OnlySpaceAndEscLeaveAShownPage) {
 TEST(SearchState, TextAndCaseLastForOneReading) {
   // The reader twice on one state: the second reading starts with an empty
   // text and a case-insensitive search.
-  auto d = std::make_shared<std::vector<uint8_t>>(document_of({"alpha", "Beta"}));
-  auto h = std::make_unique<Harness>([d](pc::Machine& m) {
-    pc::ConsoleLib console(m);
-    kordox::toolkit tk(m, console);
-    kordox::reader_state rs(m, console, tk, *d);
-    read_header(rs, *d);
-    rs.document_window = kordox::window_create(tk, nullptr, 0, 3, 80, 22, 14, 1, 0, 0);
-    rs.status_window = kordox::window_create(tk, nullptr, 0, 1, 80, 1, 0, 7, 0, 0);
+  auto h = viewer_program(document_of({"alpha", "Beta"}), [](kordox::reader_state& rs) {
     kordox::run_reader(rs);
     kordox::run_reader(rs);
-    return 0;
   });
   h->run_until_wait();
   feed(*h, "F1");
