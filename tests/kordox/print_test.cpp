@@ -1,0 +1,304 @@
+// Printing from F2 in the reader, and the plain-text export "ASCII.DOX".
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kordox_test.h"
+#include "viewer/print.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+using kordox_test::document_of;
+using kordox_test::feed;
+using kordox_test::in_reader;
+using kordox_test::numbered_document;
+using kordox_test::start_reader;
+using kordox_test::viewer_program;
+using pc::headless::Harness;
+using pc::headless::State;
+
+// What the printer gets for a document: a carriage return, each line then
+// LF CR, a form feed.
+std::string printed(const std::vector<std::string>& lines) {
+  std::string out = "\r";
+  for (const std::string& l : lines) out += l + "\n\r";
+  return out + "\f";
+}
+
+std::vector<std::string> numbered_lines(int from, int to) {
+  std::vector<std::string> lines;
+  char buf[16];
+  for (int i = from; i <= to; ++i) {
+    std::snprintf(buf, sizeof buf, "Line %05d", i);
+    lines.push_back(buf);
+  }
+  return lines;
+}
+
+bool not_ready_shown(const Harness& h) { return h.text(12, 29, 22) == "  Printer not ready!  "; }
+
+TEST(Printing, EveryLineThenAFormFeed) {
+  auto h = start_reader(document_of({"first", "", "third line", "box \xE2\x95\x90 and 100%"}));
+  const std::string before = h->dump();
+  feed(*h, "F2");
+  EXPECT_EQ(h->printer(), printed({"first", "", "third line", "box \xCD and 100%"}));
+  EXPECT_TRUE(h->machine().printer_initialised());
+  EXPECT_EQ(h->beeps(), 0u);
+  // The print box is closed over the page; the reader goes on.
+  EXPECT_EQ(h->dump(), before);
+  EXPECT_TRUE(in_reader(*h));
+  feed(*h, "F2");
+  EXPECT_EQ(h->printer(), printed({"first", "", "third line", "box \xCD and 100%"}) +
+                              printed({"first", "", "third line", "box \xCD and 100%"}));
+}
+
+TEST(Printing, EmptyDocument) {
+  auto h = viewer_program(document_of({}), [](kordox::reader_state& rs) { kordox::print_document(rs); });
+  EXPECT_EQ(h->run_until_exit(), 0) << h->error();
+  EXPECT_EQ(h->printer(), "\r\f");
+}
+
+struct port_case {
+  const char* name;
+  uint8_t status;
+  std::optional<uint8_t> after_init;
+  bool ready;
+  bool initialised;
+};
+
+void PrintTo(const port_case& c, std::ostream* os) { *os << c.name; }
+
+class PrinterPort : public ::testing::TestWithParam<port_case> {};
+
+TEST_P(PrinterPort, ReadyOrNotReady) {
+  const port_case& c = GetParam();
+  pc::Config cfg;
+  cfg.printer_status = c.status;
+  cfg.printer_status_after_init = c.after_init;
+  auto h = start_reader(numbered_document(30), cfg);
+  const std::string before = h->dump();
+  h->key("F2");
+  if (c.ready) {
+    h->run_until_wait();
+    EXPECT_EQ(h->printer(), printed(numbered_lines(0, 29)));
+    EXPECT_EQ(h->beeps(), 0u);
+    EXPECT_EQ(h->dump(), before);
+  } else {
+    h->run_for_ms(10);
+    ASSERT_EQ(h->state(), State::Paused);
+    EXPECT_TRUE(not_ready_shown(*h)) << h->dump();
+    EXPECT_EQ(h->attr(12, 29), 0x70);
+    EXPECT_EQ(h->beeps(), 1u);
+    h->run_for_ms(1480);
+    EXPECT_EQ(h->state(), State::Paused) << "shown for 1500 ms";
+    h->run_until_wait();
+    EXPECT_GE(h->now_ms(), 1500u);
+    EXPECT_EQ(h->printer(), "") << "nothing is sent";
+    EXPECT_EQ(h->dump(), before);
+  }
+  EXPECT_EQ(h->machine().printer_initialised(), c.initialised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, PrinterPort,
+    ::testing::Values(port_case{"Ready", 0x90, std::nullopt, true, true},
+                      // Selected, acknowledge and not busy are not looked at.
+                      port_case{"OtherBitsIgnored", 0x00, std::nullopt, true, true},
+                      port_case{"AckAndUnusedBits", 0x46, std::nullopt, true, true},
+                      port_case{"TimeOut", 0x91, std::nullopt, false, false},
+                      port_case{"IoError", 0x98, std::nullopt, false, false},
+                      port_case{"OutOfPaper", 0xB0, std::nullopt, false, false},
+                      port_case{"AllThree", 0x29, std::nullopt, false, false},
+                      port_case{"IoErrorAfterInit", 0x90, uint8_t(0x98), false, true},
+                      port_case{"TimeOutAfterInitIsReady", 0x90, uint8_t(0x91), true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct stop_case {
+  const char* name;
+  std::vector<const char*> struck;  // keys in the buffer behind F2
+  int last_line;                    // the last line printed
+};
+
+void PrintTo(const stop_case& c, std::ostream* os) { *os << c.name; }
+
+class PrintingKeys : public ::testing::TestWithParam<stop_case> {};
+
+TEST_P(PrintingKeys, CtrlXStopsAfterTheLineBeingSent) {
+  const stop_case& c = GetParam();
+  auto h = start_reader(numbered_document(30));
+  const std::string before = h->dump();
+  // Keys struck while the job runs are in the keyboard buffer: one byte is
+  // read after each line.
+  h->press("F2");
+  for (const char* k : c.struck) h->press(k);
+  h->run_until_wait();
+  EXPECT_EQ(h->printer(), printed(numbered_lines(0, c.last_line)));
+  EXPECT_EQ(h->machine().keys_waiting(), 0u);
+  EXPECT_EQ(h->dump(), before) << "the swallowed keys do not reach the reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, PrintingKeys,
+    ::testing::Values(stop_case{"CtrlXOnTheFirstLine", {"Ctrl+X"}, 0},
+                      stop_case{"CtrlXOnTheThirdLine", {"a", "b", "Ctrl+X"}, 2},
+                      stop_case{"ExtendedKeyTakesTwoLines", {"Down", "Ctrl+X"}, 2},
+                      // An extended key is two bytes: Alt+O's scan code is 24.
+                      stop_case{"AltOStopsOnItsSecondByte", {"Alt+O"}, 1},
+                      stop_case{"OtherKeysAreSwallowed", {"x", "Esc", "Enter"}, 29}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the export -------------------------------------------------------------
+
+// Runs the export on doc; the program waits at its final "press any key".
+std::unique_ptr<Harness> start_export(std::vector<uint8_t> doc, bool pattern = true) {
+  auto h = viewer_program(std::move(doc), [pattern](kordox::reader_state& rs) {
+    if (pattern) kordox_test::fill_pattern(rs.machine);
+    kordox::export_ascii(rs);
+  });
+  return h;
+}
+
+// The export box's bar row (row 13, columns 21 to 60): 'd' for a done cell
+// (a blank, blue on blue), 'o' for one still open (the shade, yellow on
+// blue), '?' otherwise.
+std::string bar(const Harness& h) {
+  std::string cells;
+  for (int col = 21; col <= 60; ++col) {
+    if (h.ch(13, col) == ' ' && h.attr(13, col) == 0x11) cells += 'd';
+    else if (h.ch(13, col) == 0xB0 && h.attr(13, col) == 0x1E) cells += 'o';
+    else cells += '?';
+  }
+  return cells;
+}
+
+TEST(Export, FileByteForByteAndTheFinalBox) {
+  auto h = start_export(document_of({"first", "", "box \xE2\x95\x90", "last line"}));
+  h->write_file("ASCII.DOX", std::string(5000, 'x'));  // an old file is replaced
+  const std::vector<uint8_t> before = [&] {
+    pc::Machine m;
+    kordox_test::fill_pattern(m);
+    return kordox_test::text_page(m);
+  }();
+  h->run_until_wait();
+  ASSERT_EQ(h->state(), State::Waiting) << h->dump();
+  EXPECT_EQ(h->read_file("ASCII.DOX"), "first\r\n\r\nbox \xCD\r\nlast line\r\n");
+
+  // The box: rows 10 to 17, interior columns 18 to 63, black on light grey.
+  EXPECT_EQ(h->text(11, 21, 21), "Creating ASCII DoX...");
+  EXPECT_EQ(h->text(12, 56, 5), "100 %");
+  EXPECT_EQ(bar(*h), std::string(40, 'd'));
+  EXPECT_EQ(h->text(15, 20, 43), "All done, ASCII.DOX Created in current dir.");
+  EXPECT_EQ(h->text(16, 18, 46), "        [ Press any key to continue ]         ");
+  for (int col = 18; col <= 63; ++col) {
+    EXPECT_EQ(h->ch(10, col), 0xDF) << col;
+    EXPECT_EQ(h->ch(17, col), 0xDC) << col;
+    for (int row : {11, 12, 14, 15, 16}) EXPECT_EQ(h->attr(row, col), 0x70) << row << "," << col;
+  }
+  // Any key closes the box over what was under it.
+  h->key("F1");  // an extended key too: one byte is read
+  EXPECT_EQ(h->run_until_exit(), 0);
+  EXPECT_EQ(kordox_test::text_page(h->machine()), before);
+}
+
+TEST(Export, OneLineDocumentShowsAllOfItDone) {
+  auto h = start_export(document_of({"only"}));
+  h->run_until_wait();
+  EXPECT_EQ(h->text(12, 56, 5), "100 %");
+  EXPECT_EQ(bar(*h), std::string(40, 'd'));
+  h->key("Enter");
+  EXPECT_EQ(h->run_until_exit(), 0);
+  EXPECT_EQ(h->read_file("ASCII.DOX"), "only\r\n");
+}
+
+TEST(Export, EmptyDocumentLeavesTheBarEmpty) {
+  auto h = start_export(document_of({}));
+  h->run_until_wait();
+  EXPECT_EQ(bar(*h), std::string(40, 'o'));
+  EXPECT_EQ(h->text(12, 56, 5), "    %") << "no percentage is written";
+  h->key("Enter");
+  EXPECT_EQ(h->run_until_exit(), 0);
+  EXPECT_EQ(h->read_file("ASCII.DOX"), "");
+}
+
+TEST(Export, ProgressOfEachLine) {
+  struct step {
+    int16_t i, lines;
+    double percent;
+    uint16_t bar_end;
+  };
+  const step steps[] = {
+      {0, 1371, 0.0, 4},        // the bar is empty while the first line is written
+      {34, 1371, 2.48, 4},      // a cell for each 2.5 per cent
+      {35, 1371, 2.55, 5},
+      {685, 1371, 50.0, 24},
+      {1369, 1371, 99.93, 43},
+      {1370, 1371, 100.0, 44},  // full while the last line is written
+      {0, 2, 0.0, 4},
+      {1, 2, 100.0, 44},
+      {0, 1, 100.0, 44},        // one line: all of the document
+  };
+  for (const step& s : steps) {
+    const double p = kordox::export_percent(s.i, s.lines);
+    EXPECT_NEAR(p, s.percent, 0.005) << s.i << " of " << s.lines;
+    EXPECT_EQ(kordox::export_bar_end(p), s.bar_end) << s.i << " of " << s.lines;
+  }
+}
+
+TEST(Export, ABarOfALongDocument) {
+  auto h = start_export(numbered_document(1371));
+  h->run_until_wait();
+  EXPECT_EQ(bar(*h), std::string(40, 'd'));
+  EXPECT_EQ(h->text(12, 56, 3), "100");
+  h->key("a");
+  EXPECT_EQ(h->run_until_exit(), 0);
+  const std::string file = h->read_file("ASCII.DOX");
+  EXPECT_EQ(file.size(), 1371u * 12u);
+  EXPECT_EQ(file.substr(0, 24), "Line 00000\r\nLine 00001\r\n");
+  EXPECT_EQ(file.substr(file.size() - 12), "Line 01370\r\n");
+}
+
+struct blocked_case {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> prepare;
+};
+
+void PrintTo(const blocked_case& c, std::ostream* os) { *os << c.name; }
+
+class ExportFails : public ::testing::TestWithParam<blocked_case> {};
+
+TEST_P(ExportFails, EndsTheProgramWithTheMessage) {
+  auto h = start_export(numbered_document(40));
+  GetParam().prepare(h->dir());
+  EXPECT_EQ(h->run_until_exit(), 255) << h->dump();
+  EXPECT_EQ(h->row(1), "ERROR: Could not create ASCII.DOX!" + std::string(46, ' '));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(h->row(row), std::string(80, ' ')) << row;
+  EXPECT_TRUE(h->cursor().visible());
+  EXPECT_EQ(h->cursor().row, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocked, ExportFails,
+    ::testing::Values(
+        blocked_case{"ReadOnlyFile",
+                     [](const std::filesystem::path& dir) {
+                       std::FILE* f = std::fopen((dir / "ASCII.DOX").c_str(), "w");
+                       std::fclose(f);
+                       ::chmod((dir / "ASCII.DOX").c_str(), 0444);
+                     }},
+        blocked_case{"ADirectory",
+                     [](const std::filesystem::path& dir) { std::filesystem::create_directory(dir / "ASCII.DOX"); }},
+        // A disk that takes nothing: the file is not reported done.
+        blocked_case{"DiskFull",
+                     [](const std::filesystem::path& dir) {
+                       std::filesystem::create_symlink("/dev/full", dir / "ASCII.DOX");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
