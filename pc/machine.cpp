@@ -185,24 +185,22 @@ uint64_t Machine::next_vretrace_start(uint64_t t) {
   return start > t ? start : start + kFramePeriodUs;
 }
 
+uint64_t Machine::next_vretrace_change() const {
+  uint64_t t = now_us_;
+  uint64_t frame = t / kFramePeriodUs;
+  uint64_t start = frame * kFramePeriodUs + (kFramePeriodUs - kVRetraceUs);
+  return t < start ? start : (frame + 1) * kFramePeriodUs;
+}
+
 uint64_t Machine::next_retrace_change() const {
   uint64_t t = now_us_;
   uint8_t bits = retrace_bits(t);
-  uint64_t frame = t / kFramePeriodUs;
+  uint64_t vchange = next_vretrace_change();
+  if (bits & 0x08) return vchange;  // inside a vertical retrace only its end counts
   uint64_t line = t / kLinePeriodUs;
-  uint64_t cands[] = {
-      line * kLinePeriodUs + (kLinePeriodUs - kHRetraceUs),
-      (line + 1) * kLinePeriodUs,
-      (line + 1) * kLinePeriodUs + (kLinePeriodUs - kHRetraceUs),
-      frame * kFramePeriodUs + (kFramePeriodUs - kVRetraceUs),
-      (frame + 1) * kFramePeriodUs,
-      (frame + 1) * kFramePeriodUs + (kFramePeriodUs - kVRetraceUs),
-  };
-  std::sort(std::begin(cands), std::end(cands));
-  for (uint64_t c : cands)
-    if (c > t && retrace_bits(c) != bits) return c;
-  // Inside a vertical retrace only its end changes the bits.
-  return (frame + 1) * kFramePeriodUs;
+  uint64_t hstart = line * kLinePeriodUs + (kLinePeriodUs - kHRetraceUs);
+  uint64_t hchange = t < hstart ? hstart : (line + 1) * kLinePeriodUs;
+  return std::min(hchange, vchange);
 }
 
 // ---- video ------------------------------------------------------------------
@@ -415,7 +413,18 @@ uint8_t Machine::display_combination() const {
 uint8_t Machine::inb(uint16_t port) {
   switch (port) {
     case 0x3DA: {
-      if (last_3da_read_ == now_us_) yield(Yield::Retrace, next_retrace_change());
+      if (last_3da_read_ == now_us_) {
+        // Polled again with nothing done in between: wait for the bits'
+        // next change. A program that lets several changes of the display
+        // bit pass without doing anything waits for the vertical retrace.
+        if (writes_ != writes_at_3da_) idle_3da_changes_ = 0;
+        uint64_t until = idle_3da_changes_ >= 4 ? next_vretrace_change() : next_retrace_change();
+        ++idle_3da_changes_;
+        yield(Yield::Retrace, until);
+      } else {
+        idle_3da_changes_ = 0;
+      }
+      writes_at_3da_ = writes_;
       last_3da_read_ = now_us_;
       return retrace_bits(now_us_);
     }

@@ -183,7 +183,10 @@ class Machine {
   // segment, so no access leaves the array.
   static uint32_t linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
   uint8_t peek(uint16_t seg, uint16_t off) const { return mem_[linear(seg, off)]; }
-  void poke(uint16_t seg, uint16_t off, uint8_t v) { mem_[linear(seg, off)] = v; }
+  void poke(uint16_t seg, uint16_t off, uint8_t v) {
+    mem_[linear(seg, off)] = v;
+    ++writes_;
+  }
   uint16_t peekw(uint16_t seg, uint16_t off) const;
   void pokew(uint16_t seg, uint16_t off, uint16_t v);
   // Copies and fills; each offset wraps inside its own segment, byte by byte
@@ -358,8 +361,10 @@ class Machine {
   const std::string& stdout_bytes() const { return stdout_captured_; }
   // Called by front ends: time passes (advance_time_to never moves back).
   void advance_time_to(uint64_t us);
-  // The next moment (>= now) at which the retrace bits of 3DAh change.
+  // The next moment (> now) at which the retrace bits of 3DAh change, and at
+  // which the vertical retrace bit changes.
   uint64_t next_retrace_change() const;
+  uint64_t next_vretrace_change() const;
   // Start of the next vertical retrace after t.
   static uint64_t next_vretrace_start(uint64_t t);
   static constexpr uint64_t kFramePeriodUs = 14286;   // 70 Hz
@@ -399,6 +404,9 @@ class Machine {
   std::array<int16_t, 3> mouse_speed_{50, 50, 50};
   uint64_t now_us_ = 0;
   uint64_t last_3da_read_ = UINT64_MAX;
+  uint64_t writes_ = 0;             // memory writes, to tell work from waiting
+  uint64_t writes_at_3da_ = 0;
+  int idle_3da_changes_ = 0;        // bit changes polled through with no work
   uint64_t last_poll_us_ = UINT64_MAX;
   bool break_check_ = true;
   void service_cost();

@@ -120,7 +120,8 @@ TEST(Video, RetraceBitsFollowA70HzDisplay) {
     ++frames;
   }
   EXPECT_EQ(frames, 5);
-  // Bit 0 toggles within a frame outside the vertical retrace.
+  // Bit 0 toggles within a frame outside the vertical retrace, for a
+  // program that copies a cell between its waits for it.
   while (m.inb(0x3DA) & 8) {}
   int changes = 0;
   uint8_t prev = m.inb(0x3DA) & 1;
@@ -128,9 +129,18 @@ TEST(Video, RetraceBitsFollowA70HzDisplay) {
     uint8_t b = m.inb(0x3DA) & 1;
     if (b != prev) ++changes;
     prev = b;
+    m.poke(0xB800, uint16_t(i * 2), 'x');
   }
   EXPECT_GE(changes, 10);
   EXPECT_LT(m.now_us() - last_start, Machine::kFramePeriodUs * 2);
+  // A program that only polls waits for the vertical retrace: it is not
+  // walked through every line of the frame.
+  while (m.inb(0x3DA) & 8) {}
+  uint64_t before = m.now_us();
+  int reads = 0;
+  while (!(m.inb(0x3DA) & 8)) ++reads;
+  EXPECT_LT(reads, 12);
+  EXPECT_EQ((m.now_us() - before) <= Machine::kFramePeriodUs, true);
 }
 
 TEST(Video, AdapterShowsInTheBiosDataAreaAndDisplayCode) {
