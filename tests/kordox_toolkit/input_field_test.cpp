@@ -122,58 +122,55 @@ TEST(InputField, EscAfterTypingKeepsTheCallersText) {
   EXPECT_EQ(f.field_bytes(6), "oldxy" + fill(1));
 }
 
-TEST(InputField, BackspaceAndDelRedrawTheFill) {
-  field_run bs("", 6, 0);
-  bs.keys("a b c Backspace");
-  EXPECT_EQ(bs.field_bytes(6), "ab" + fill(4));
-  EXPECT_EQ(bs.cursor_cell(), 2);
-  bs.keys("Home Backspace Enter");  // Backspace on the first cell does nothing
-  EXPECT_STREQ(bs.text, "ab");
+// One editing script: keys, then what the field shows and where the cursor
+// stands, then Enter and the text the caller gets.
+struct edit_case {
+  const char* name;
+  const char* start;
+  int16_t max;
+  const char* keys;
+  std::string shown;  // the field's max cells, fill characters as '#'
+  int cursor;         // cell of the field, from 0
+  const char* text;   // after Enter
+};
 
-  field_run mid("", 6, 0);
-  mid.keys("a b c Left Left Backspace");
-  EXPECT_EQ(mid.field_bytes(6), "bc" + fill(4));
-  EXPECT_EQ(mid.cursor_cell(), 0);
-  mid.keys("Enter");
-  EXPECT_STREQ(mid.text, "bc");
-
-  field_run del("abcd", 6, 0);
-  del.keys("Right Del");
-  EXPECT_EQ(del.field_bytes(6), "acd" + fill(3));
-  EXPECT_EQ(del.cursor_cell(), 1);
-  del.keys("End Del Enter");  // Del at the end of the text does nothing
-  EXPECT_STREQ(del.text, "acd");
-  EXPECT_EQ(del.field_bytes(6), "acd" + fill(3));
-}
-
-TEST(InputField, MaxThreeWithFourCharacters) {
-  field_run f("", 3, 0);
-  f.keys("a b c d");
-  EXPECT_EQ(f.field_bytes(3), "abd");
-  EXPECT_EQ(f.cursor_cell(), 2);
-  EXPECT_TRUE(untouched(f, kFieldRow, kFieldCol + 3)) << "nothing is written past the field";
-  f.keys("Enter");
-  EXPECT_STREQ(f.text, "abd");
-}
-
-TEST(InputField, EndAndRightStopOnTheLastCell) {
-  field_run end_full("abc", 3, 0);
-  end_full.keys("End");
-  EXPECT_EQ(end_full.cursor_cell(), 2);
-
-  field_run right_full("abc", 3, 0);
-  right_full.keys("Right Right Right Right");
-  EXPECT_EQ(right_full.cursor_cell(), 2);
-
-  field_run end_short("ab", 5, 0);
-  end_short.keys("End");
-  EXPECT_EQ(end_short.cursor_cell(), 2);
-  end_short.keys("Right");  // Right stops at the end of the text
-  EXPECT_EQ(end_short.cursor_cell(), 2);
-  end_short.keys("Home");
-  EXPECT_EQ(end_short.cursor_cell(), 0);
-  end_short.keys("Left");
-  EXPECT_EQ(end_short.cursor_cell(), 0);
+TEST(InputField, EditingKeys) {
+  const edit_case cases[] = {
+      // Backspace and Del draw the field again, the freed cell with the fill.
+      {"BackspaceAtTheEnd", "", 6, "a b c Backspace", "ab####", 2, "ab"},
+      {"BackspaceOnTheFirstCell", "ab", 6, "Home Backspace", "ab####", 0, "ab"},
+      {"BackspaceInside", "", 6, "a b c Left Left Backspace", "bc####", 0, "bc"},
+      {"DelInside", "abcd", 6, "Right Del", "acd###", 1, "acd"},
+      {"DelAtTheEnd", "abcd", 6, "End Del", "abcd##", 4, "abcd"},
+      // With max 3 the fourth character replaces the third.
+      {"MaxThreeFourCharacters", "", 3, "a b c d", "abd", 2, "abd"},
+      {"EndOnAFullText", "abc", 3, "End", "abc", 2, "abc"},
+      {"RightStopsOnTheLastCell", "abc", 3, "Right Right Right Right", "abc", 2, "abc"},
+      {"EndOnAShortText", "ab", 5, "End", "ab###", 2, "ab"},
+      {"RightStopsAtTheEndOfTheText", "ab", 5, "Right Right Right", "ab###", 2, "ab"},
+      {"HomeAndLeft", "ab", 5, "End Home Left", "ab###", 0, "ab"},
+      // A character typed inside the text replaces the one under the cursor
+      // and keeps the rest, as the field shows it.
+      {"TypingInside", "abcd", 10, "Right X", "aXcd######", 2, "aXcd"},
+      {"FirstKeyOnAnEarlierText", "word", 6, "W", "Word##", 1, "Word"},
+      {"TypingOverTheLastCell", "abc", 3, "End x", "abx", 2, "abx"},
+  };
+  for (const edit_case& c : cases) {
+    field_run f(c.start, c.max, 0);
+    f.keys(c.keys);
+    ASSERT_FALSE(f.ended()) << c.name;
+    std::string shown = c.shown;
+    for (char& ch : shown) {
+      if (ch == '#') ch = char(kFill);
+    }
+    EXPECT_EQ(f.field_bytes(c.max), shown) << c.name;
+    EXPECT_EQ(f.cursor_cell(), c.cursor) << c.name;
+    EXPECT_TRUE(untouched(f, kFieldRow, kFieldCol + c.max)) << c.name << ": written past the field";
+    f.keys("Enter");
+    ASSERT_TRUE(f.ended()) << c.name;
+    EXPECT_EQ(f.result, 1) << c.name;
+    EXPECT_STREQ(f.text, c.text) << c.name;
+  }
 }
 
 TEST(InputField, PadOnAndOff) {
@@ -204,20 +201,6 @@ TEST(InputField, UnprintableStartTextIsEmptied) {
   field_run f("\xE4", 10, 0);
   f.keys("z Enter");
   EXPECT_STREQ(f.text, "z");
-}
-
-TEST(InputField, TypingInsideTheTextReplacesOneCharacter) {
-  field_run f("abcd", 10, 0);
-  f.keys("Right X");
-  EXPECT_EQ(f.field_bytes(5), "aXcd" + fill(1));
-  EXPECT_EQ(f.cursor_cell(), 2);
-  f.keys("Enter");
-  EXPECT_STREQ(f.text, "aXcd");
-
-  // The first key on an earlier text types over its first character.
-  field_run first("word", 10, 0);
-  first.keys("W Enter");
-  EXPECT_STREQ(first.text, "Word");
 }
 
 TEST(InputField, InputColoursAreTheToolkitSettings) {
