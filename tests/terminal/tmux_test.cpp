@@ -1,0 +1,389 @@
+// The front end in a real terminal: the test program runs in a tmux pane;
+// keys and mouse reports go in through tmux, and the pane's contents, its
+// modes and the bytes the program wrote come out.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "pc/keys.h"
+#include "vt_model.h"
+
+namespace pc::terminal {
+namespace {
+
+namespace fs = std::filesystem;
+using test::kIndexed;
+using test::VtModel;
+
+constexpr auto kLimit = std::chrono::seconds(20);
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string run_output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string hex(std::string_view bytes) {
+  std::string s;
+  char b[4];
+  for (unsigned char c : bytes) {
+    snprintf(b, sizeof b, "%02x ", c);
+    s += b;
+  }
+  return s;
+}
+
+// One tmux server with one pane running the test program from a shell that
+// waits for Enter first (so the pane's output can be recorded from the
+// start), and reports the exit status afterwards.
+class Pane {
+ public:
+  struct Setup {
+    std::string term = "tmux-256color";
+    std::string colorterm = "truecolor";
+    std::string redirect;  // shell redirections for the program
+    int cols = 100, rows = 30;
+  };
+  explicit Pane(Setup s) {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() / ("pc-terminal-" + std::to_string(getpid()) + "-" +
+                                        std::to_string(++serial));
+    fs::create_directories(dir_);
+    socket_ = "pcterm-" + std::to_string(getpid()) + "-" + std::to_string(serial);
+    std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << s.term << "\n"
+                                      << "set -g escape-time 0\n"
+                                      << "set -g history-limit 0\n";
+    std::string script = "cd " + quote(dir_.string()) + "; read go; \"$0\" " + s.redirect +
+                         "; echo \"status=$?\"; read done";
+    std::string cmd = "new-session -d -x " + std::to_string(s.cols) + " -y " +
+                      std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) + " " +
+                      quote("sh -c " + quote(script) + " " + quote(PROBE_PATH));
+    started_ = tmux("-f " + quote((dir_ / "tmux.conf").string()) + " " + cmd) == 0;
+    tmux("pipe-pane -o " + quote("cat >> " + quote(log_path().string())));
+    tmux("send-keys Enter");
+  }
+  ~Pane() {
+    tmux("kill-server");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  bool started() const { return started_; }
+  fs::path dir() const { return dir_; }
+  fs::path log_path() const { return dir_ / "pane.log"; }
+
+  int tmux(const std::string& args) const {
+    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+  }
+  std::string display(const std::string& format) const {
+    std::string s = run_output("tmux -L " + socket_ + " display -p " + quote(format));
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  std::vector<std::string> lines(bool escapes = false) const {
+    std::string s = run_output("tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e" : ""));
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  std::string line(int row) const {
+    auto l = lines();
+    return row < int(l.size()) ? l[size_t(row)] : "";
+  }
+  std::string screen() const {
+    std::string s;
+    for (auto& l : lines()) s += l + "\n";
+    return s;
+  }
+  // The pane as a model terminal: colours per cell.
+  VtModel model(int cols, int rows) const {
+    VtModel vt(cols, rows);
+    auto ls = lines(true);
+    for (size_t r = 0; r < ls.size() && int(r) < rows; ++r)
+      vt.feed("\x1b[" + std::to_string(r + 1) + "H\x1b[0m" + ls[r]);
+    return vt;
+  }
+  std::string log() const {
+    std::ifstream f(log_path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  void keys(const std::string& tmux_keys) const { tmux("send-keys " + tmux_keys); }
+  void bytes(std::string_view b) const { tmux("send-keys -H " + hex(b)); }
+
+  bool wait_for(const std::function<bool()>& ok) const {
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!ok()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  bool wait_for_text(const std::string& text) const {
+    return wait_for([&] { return screen().find(text) != std::string::npos; });
+  }
+
+ private:
+  fs::path dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+#define ASSERT_SHOWS(pane, text) \
+  ASSERT_TRUE((pane).wait_for_text(text)) << "waiting for \"" << (text) << "\"\n" << (pane).screen()
+
+TEST(RealTerminal, CharactersColoursAndCursor) {
+  struct Kind {
+    const char* term;
+    const char* colorterm;
+    int mode;  // 0 direct, 1 256, 2 16
+  };
+  for (Kind k : {Kind{"tmux-256color", "truecolor", 0}, Kind{"tmux-256color", "", 1},
+                 Kind{"screen", "", 2}}) {
+    SCOPED_TRACE(std::string(k.term) + " COLORTERM=" + k.colorterm);
+    Pane p({k.term, k.colorterm, "", 100, 30});
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "mouse on");
+    // Rows 3 to 6: the 256 characters as their Unicode forms.
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+      char32_t u = cp437_to_unicode(uint8_t(i));
+      all += u == 0xA0 ? std::string(" ") : cp437_to_utf8(uint8_t(i));
+    }
+    auto ls = p.lines();
+    ASSERT_GE(ls.size(), 6u);
+    std::string shown = ls[2] + ls[3] + ls[4] + ls[5];
+    all.erase(all.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown.substr(0, all.size()), all);
+    // Row 8: the 16 colours on the 8 backgrounds.
+    VtModel vt = p.model(100, 30);
+    for (unsigned i = 0; i < 16; ++i) {
+      const auto& c = vt.at(7, int(i * 2));
+      static const uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+      static const unsigned ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+      static const unsigned c256[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                                        240, 63, 83, 87, 203, 207, 227, 231};
+      unsigned bgi = (15 - i) & 7;
+      if (k.mode == 0) {
+        EXPECT_EQ(c.fg, rgb[i]) << i;
+        EXPECT_EQ(c.bg, rgb[bgi]) << i;
+      } else if (k.mode == 1) {
+        EXPECT_EQ(c.fg, kIndexed | c256[i]) << i;
+        EXPECT_EQ(c.bg, kIndexed | c256[bgi]) << i;
+      } else {
+        EXPECT_EQ(c.fg, kIndexed | ansi[i]) << i;
+        EXPECT_EQ(c.bg, kIndexed | ansi[bgi]) << i;
+      }
+    }
+    // The cursor where the program put it, as an underline, then a block,
+    // then hidden.
+    EXPECT_EQ(p.display("#{cursor_x},#{cursor_y},#{cursor_flag}"), "10,20,1");
+    EXPECT_NE(p.log().find("\x1b[3 q"), std::string::npos);
+    p.keys("b");
+    ASSERT_SHOWS(p, "key #1: 3062");
+    ASSERT_TRUE(p.wait_for([&] { return p.log().find("\x1b[1 q") != std::string::npos; }));
+    EXPECT_EQ(p.display("#{cursor_flag}"), "1");
+    p.keys("h");
+    ASSERT_SHOWS(p, "key #2: 2368");
+    ASSERT_TRUE(p.wait_for([&] { return p.display("#{cursor_flag}") == "0"; }));
+  }
+}
+
+std::string pair_of(std::string_view name) {
+  auto k = key_by_name(name);
+  char b[8];
+  snprintf(b, sizeof b, "%04X", k ? unsigned(k->scan << 8 | k->ch) : 0xFFFFu);
+  return b;
+}
+
+TEST(RealTerminal, EveryKeyArrivesAsItsPair) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  // tmux's names of the keys; raw bytes (CSI u forms) where a terminal has
+  // no other way to tell the key apart.
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"Enter", "Enter"},       {"Esc", "Escape"},       {"Backspace", "BSpace"},
+      {"Tab", "Tab"},           {"Shift+Tab", "BTab"},   {"Space", "Space"},
+      {"Up", "Up"},             {"Down", "Down"},        {"Left", "Left"},
+      {"Right", "Right"},       {"Home", "Home"},        {"End", "End"},
+      {"PgUp", "PPage"},        {"PgDn", "NPage"},       {"Ins", "IC"},
+      {"Del", "DC"},            {"Ctrl+Left", "C-Left"}, {"Ctrl+Right", "C-Right"},
+      {"Ctrl+Home", "C-Home"},  {"Ctrl+End", "C-End"},   {"Ctrl+PgUp", "C-PPage"},
+      {"Ctrl+PgDn", "C-NPage"}, {"Ctrl+Enter", "raw:\x1b[13;5u"},
+      {"Ctrl+I", "raw:\x1b[105;5u"}, {"Ctrl+M", "raw:\x1b[27;5;109~"},
+  };
+  for (int i = 1; i <= 12; ++i) keys.push_back({"F" + std::to_string(i), "F" + std::to_string(i)});
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (c != 'I' && c != 'M') keys.push_back({std::string("Ctrl+") + c, std::string("C-") + char(c + 32)});
+    keys.push_back({std::string("Alt+") + c, std::string("M-") + char(c + 32)});
+  }
+  for (std::string c : {"a", "Z", "7", "~", "%"}) keys.push_back({c, "raw:" + c});
+  // The table is covered, but for the key a terminal cannot send.
+  for (const auto& k : key_table()) {
+    if (k.name == "Ctrl+Break") continue;
+    bool found = false;
+    for (const auto& [name, how] : keys) found |= name == k.name;
+    EXPECT_TRUE(found) << k.name;
+  }
+  int n = 0;
+  for (const auto& [name, how] : keys) {
+    if (how.rfind("raw:", 0) == 0)
+      p.bytes(how.substr(4));
+    else
+      p.keys(how);
+    std::string want = "key #" + std::to_string(++n) + ": " + pair_of(name);
+    ASSERT_TRUE(p.wait_for([&] { return p.line(12).rfind(want, 0) == 0; }))
+        << name << " (" << how << "): wanted \"" << want << "\", row 13 shows \"" << p.line(12)
+        << "\"";
+  }
+}
+
+TEST(RealTerminal, TheWheelBecomesVerticalMotion) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  ASSERT_TRUE(p.wait_for([&] { return p.display("#{mouse_any_flag}#{mouse_sgr_flag}") == "11"; }));
+  p.bytes("\x1b[<64;20;10M");  // wheel up
+  ASSERT_SHOWS(p, "motion #1: 0 -16");
+  p.bytes("\x1b[<65;20;10M");  // wheel down
+  ASSERT_SHOWS(p, "motion #2: 0 16");
+  p.bytes("\x1b[<35;20;10M\x1b[<35;21;12M");  // the pointer moves
+  ASSERT_SHOWS(p, "motion #3: 8 32");
+}
+
+TEST(RealTerminal, BlinkingTextBlinks) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "BLINK steady");
+  ASSERT_TRUE(p.wait_for([&] { return p.line(8).rfind("      steady", 0) == 0; })) << p.line(8);
+  ASSERT_TRUE(p.wait_for([&] { return p.line(8).rfind("BLINK steady", 0) == 0; })) << p.line(8);
+}
+
+TEST(RealTerminal, ASmallTerminalShowsWhatFitsAndSaysSo) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.tmux("resize-window -x 60 -y 12");
+  ASSERT_SHOWS(p, "60x12");
+  EXPECT_EQ(p.line(0), "probe ready");
+  p.tmux("resize-window -x 100 -y 30");
+  ASSERT_TRUE(p.wait_for([&] { return p.screen().find("60x12") == std::string::npos; }));
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("x");
+  ASSERT_SHOWS(p, "key #1: 2D78");  // still running and reading keys
+}
+
+// What the pane shows after the program, and its modes.
+void expect_restored(const Pane& p) {
+  EXPECT_EQ(p.display("#{alternate_on}"), "0");
+  EXPECT_EQ(p.display("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+  EXPECT_EQ(p.display("#{cursor_flag}"), "1");
+  EXPECT_EQ(p.display("#{keypad_cursor_flag}"), "0");
+}
+
+void signal_ends_probe(int sig) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("z");
+  ASSERT_SHOWS(p, "key #1: 2C7A");
+  std::string pid = run_output("pgrep -P " + p.display("#{pane_pid}") + " -x terminal_probe");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(std::system(("kill -" + std::to_string(sig) + " " + pid).c_str()), 0);
+  ASSERT_SHOWS(p, "status=" + std::to_string(128 + sig));
+  expect_restored(p);
+  std::string s = p.screen();
+  EXPECT_NE(s.find("probe ready"), std::string::npos) << s;
+  EXPECT_NE(s.find("BLINK steady"), std::string::npos) << s;
+  EXPECT_NE(s.find("key #1: 2C7A"), std::string::npos) << s;
+  // The last screen ends at its last non-blank row: the shell's lines come
+  // straight after it.
+  auto ls = p.lines();
+  size_t key_row = 0;
+  for (size_t i = 0; i < ls.size(); ++i)
+    if (ls[i].rfind("key #1", 0) == 0) key_row = i;
+  ASSERT_LT(key_row + 1, ls.size());
+  EXPECT_FALSE(ls[key_row + 1].empty()) << s;
+}
+
+TEST(RealTerminal, SignalsRestoreTheTerminalAndLeaveTheScreen) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    signal_ends_probe(sig);
+  }
+}
+
+TEST(RealTerminal, TheExitCodeAndTheFarewellLine) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("q");
+  ASSERT_SHOWS(p, "status=7");
+  expect_restored(p);
+  std::string s = p.screen();
+  EXPECT_NE(s.find("Goodbye from the probe\nstatus=7"), std::string::npos) << s;
+  // In its colours: yellow on black.
+  VtModel vt = p.model(100, 30);
+  auto ls = p.lines();
+  for (size_t r = 0; r < ls.size(); ++r) {
+    if (ls[r].rfind("Goodbye", 0) != 0) continue;
+    EXPECT_EQ(vt.at(int(r), 0).fg, 0xFFFF55u);
+    EXPECT_EQ(vt.at(int(r), 0).bg, 0x000000u);
+  }
+}
+
+TEST(RealTerminal, AnUncaughtErrorRestoresAndSaysWhat) {
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("!");
+  ASSERT_SHOWS(p, "status=1");
+  expect_restored(p);
+  EXPECT_NE(p.screen().find("terminal_probe: the probe failed on purpose"), std::string::npos)
+      << p.screen();
+}
+
+TEST(RealTerminal, RedirectedOutputGoesToItsFileAndTheScreenToTheTerminal) {
+  Pane p({"tmux-256color", "truecolor", "> out.txt < /dev/null"});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("o");
+  ASSERT_SHOWS(p, "key #1: 186F");
+  p.keys("q");
+  ASSERT_SHOWS(p, "status=7");
+  std::ifstream f(p.dir() / "out.txt", std::ios::binary);
+  std::string out((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(out, "to standard output\r\n");
+  EXPECT_EQ(p.screen().find("to standard output"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pc::terminal
