@@ -1,6 +1,7 @@
 // The compact viewer's state and routines for one run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -23,6 +24,10 @@ inline constexpr uint8_t kAttrInput = 0x0F;
 inline constexpr uint8_t kAttrText = 0x1F;
 
 inline constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kFormFeed = 0x0C, kEsc = 0x1B;
+
+// " not found": NUL-ended for the screen writer, then CR LF and "$" for DOS.
+extern const char kNotFound[];
+extern const size_t kNotFoundSize;
 
 // Paragraphs of the picture buffer at the start of the one allocation.
 inline constexpr uint16_t kPictureParagraphs = 4096;
@@ -64,6 +69,10 @@ class CompactViewer {
   void cv_set_dac(uint8_t first, uint16_t count, pc::FarPtr source);
   void cv_load_pcx_palette();
   void cv_decode_pcx();
+  // Shows the picture read into the picture buffer in mode 13h: palette,
+  // then pixels. A file shorter than a palette has the rest taken as 0.
+  void cv_present_picture();
+  pc::FarPtr picture_ptr() const { return {pic_seg_, 0}; }
 
   // ---- the document in memory ----------------------------------------------------
   // The byte at a position; at and past the loaded end, a form feed, so that

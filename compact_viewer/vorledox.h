@@ -35,3 +35,5 @@ struct Settings {
 
 // The build's program, with the build's settings.
 int vorledox_main(pc::Machine& m);
+// The demo build's program: F1 to F3 show the demo folder's pictures.
+int vorledox_demo_main(pc::Machine& m);
