@@ -368,7 +368,8 @@ TEST_P(IntroKeys, KeyEndsTheProgramInTextModeAndIsTakenOut) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndExtended, IntroKeys,
                          testing::Values("a", "Z", " ", "Esc", "Enter", "Tab", "Backspace", "F1",
-                                         "F12", "Up", "PgDn", "Del", "Alt+X", "Ctrl+C", "Ctrl+Left"));
+                                         "F12", "Up", "PgDn", "Del", "Alt+X", "Ctrl+C", "Ctrl+Left",
+                                         "Ctrl+Break"));  // key word 0000h
 
 TEST(IntroKeys, NoKeyKeepsItRunning) {
   IntroRun run("HELLO");
@@ -390,6 +391,32 @@ TEST(IntroContent, MessageFieldHoldsItsTextThenTheEndMark) {
   EXPECT_EQ(end - f.begin(), 849);
   for (auto p = f.begin(); p != end; ++p) ASSERT_TRUE(*p >= 0x20 && *p <= 0x79) << int(*p);
   EXPECT_TRUE(std::all_of(end, f.end(), [](uint8_t b) { return b == kEndMark; }));
+}
+
+// The program as built: its own message over its own picture, drawn in the
+// video BIOS's font.
+TEST(IntroContent, BuiltInMessageScrollsInTheBiosFont) {
+  Harness h(intro_main);
+  const pc::FarPtr font = h.machine().font_info(3);
+  const int n = 10;  // characters whole at the right edge after frame 4n
+  h.run_retraces(kReveal + 4 * n);
+  ASSERT_FALSE(h.ended());
+  int letters = 0, wrong = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int x = 0; x < kWidth; ++x) {
+      const int p = x - (kWidth - 8 * n);  // pixels into the message
+      bool set = false;
+      if (p >= 0) {
+        const uint8_t c = intro::scroll_text[size_t(p / 8)];
+        set = h.machine().peek(font.seg, uint16_t(font.off + 8 * c + r)) & (0x80 >> (p % 8));
+      }
+      const int y = kBandTop + r;
+      const uint8_t want = set ? kLetter : intro::intro_picture[size_t(y * kWidth + x)];
+      letters += set;
+      if (h.pixel(x, y) != want && wrong++ < 3)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << int(h.pixel(x, y)) << ", expected " << int(want);
+    }
+  EXPECT_GT(letters, 0);
 }
 
 TEST(IntroContent, PictureIsAScenePaintedAroundTheLetterColour) {
