@@ -107,9 +107,13 @@ std::string DataReader::TakeItem() {
     pos_ = comma;
   }
 
+  // Past the comma that follows; an item that reached the end of its line
+  // moves on to the next line (after a comma at the end, one empty item is left).
   while (pos_ < text.size() && text[pos_] == ' ') ++pos_;
-  if (pos_ < text.size() && text[pos_] == ',') ++pos_;
-  if (pos_ >= text.size()) NextLine();
+  if (pos_ < text.size() && text[pos_] == ',')
+    ++pos_;
+  else if (pos_ >= text.size())
+    NextLine();
   return item;
 }
 

@@ -129,6 +129,23 @@ TEST(DataReader, ItemRules) {
   }
 }
 
+TEST(DataReader, CommaAtTheEndOfALineLeavesAnEmptyItem) {
+  // Only an item that reaches the end of its line moves on to the next line;
+  // after a comma, with or without blanks behind it, one empty item is left.
+  const DataLine lines[] = {
+      {10, " first,"},
+      {11, " second , "},
+      {12, "\"quoted\","},
+      {13, " last"},
+      {kEndMarkId, kEndMarkText},
+  };
+  DataReader r(lines, [](std::string_view text) { throw DataFailure{std::string(text)}; });
+  r.SetPosition(10);
+  const std::vector<std::string> expected = {"first", "", "second", "", "quoted", "", "last"};
+  for (const std::string& item : expected) EXPECT_EQ(r.TakeItem(), item);
+  EXPECT_THROW(r.TakeItem(), DataFailure);
+}
+
 TEST(DataReader, TooFewItemsIsOutOfData) {
   std::vector<DataLine> lines(BuiltInNameLines().begin(), BuiltInNameLines().end());
   lines.erase(lines.end() - 2);  // drop the last item line
