@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "viewer/start_screen.h"
 #include "viewer/toolkit/pointer.h"
 
 // The search and printing join the reader as their sources are added (the
@@ -91,6 +92,7 @@ int kordox_run(pc::Machine& m, std::span<const uint8_t> document) {
   if (rs.document_window == nullptr || rs.status_window == nullptr)
     fatal_error(tk, kNoMemoryMessage);
   open_embedded_document(rs);
+  show_exit_screen(rs);
   return 0;
 }
 
@@ -107,8 +109,7 @@ void open_embedded_document(reader_state& rs) {
   rs.line_count = int16_t(read16(rs.document_base, 4));
   rs.last_line = int16_t(rs.line_count - 1);
   rs.visible_lines = rs.line_count < kReaderPageLines ? rs.line_count : kReaderPageLines;
-  // The start screen's place: it runs the reader on its first choice.
-  run_reader(rs);
+  run_mode_menu(rs);
 }
 
 void draw_status_line(reader_state& rs) {
