@@ -17,13 +17,19 @@ struct Picker {
   bool zero_based;
 };
 
-constexpr Picker kGenderPicker{"Male,Female", 5, 9, 10, 20, field::Gender, true};
-constexpr Picker kAlignmentPicker{"Good,Neutral,Evil", 5, 17, 11, 29, field::Alignment, true};
-constexpr Picker kRacePicker{"Human,Elf,Dwarf,Gnome,H-Orc", 5, 28, 13, 38, field::Race, true};
-constexpr Picker kClassPicker{"Knight,Paladin,Archer,Cleric,Sorceror,Robber,Ninja,Barbarian", 5,
-                              34, 16, 48, field::Class, true};
-constexpr Picker kCityPicker{"MiddleGte,Atlantium,Tundara,Vulcania,Sansobar", 5, 46, 13, 60,
-                             field::City, false};
+// The picker lists.
+constexpr std::string_view GenderNames = "Male,Female";
+constexpr std::string_view AlignmentNames = "Good,Neutral,Evil";
+constexpr std::string_view RaceNames = "Human,Elf,Dwarf,Gnome,H-Orc";
+constexpr std::string_view ClassNames =
+    "Knight,Paladin,Archer,Cleric,Sorceror,Robber,Ninja,Barbarian";
+constexpr std::string_view CityNames = "MiddleGte,Atlantium,Tundara,Vulcania,Sansobar";
+
+constexpr Picker kGenderPicker{GenderNames, 5, 9, 10, 20, field::Gender, true};
+constexpr Picker kAlignmentPicker{AlignmentNames, 5, 17, 11, 29, field::Alignment, true};
+constexpr Picker kRacePicker{RaceNames, 5, 28, 13, 38, field::Race, true};
+constexpr Picker kClassPicker{ClassNames, 5, 34, 16, 48, field::Class, true};
+constexpr Picker kCityPicker{CityNames, 5, 46, 13, 60, field::City, false};
 
 void RunPicker(Editor& ed, const Picker& p) {
   RosterRecord& r = ed.record();
