@@ -53,14 +53,16 @@ void TerminalFrontEnd::on_yield(Machine& m, Yield why, uint64_t until_us) {
     case Yield::Delay:
       if (until_us <= now + kMaxLeadUs) {
         // Near enough: the machine moves on by itself, and real time
-        // catches up at a later, longer wait.
+        // catches up at a later, longer wait. A machine far behind real time
+        // (a program busy for long) catches up at once.
         look_at_input(m, now);
         if (due(now)) present(m, now);
-        m.advance_time_to(now);
+        if (now > until_us + kMaxLagUs) m.advance_time_to(now);
         return;
       }
+      // The machine's time becomes until_us, not the moment the sleep ended,
+      // so a late wake-up does not skip what the program waits for.
       wait_until(m, until_us, [] { return false; });
-      m.advance_time_to(host_.now_us());
       return;
   }
 }
@@ -93,7 +95,14 @@ bool TerminalFrontEnd::due(uint64_t now) const {
 }
 
 void TerminalFrontEnd::present(Machine& m, uint64_t now) {
-  m.snapshot(frame_);
+  // The graphics screen only when it is the one shown.
+  if (m.mode() == 0x13) {
+    m.snapshot(frame_);
+  } else {
+    frame_.mode = m.mode();
+    m.read_block({m.text_segment(), 0}, frame_.text.data(), uint32_t(frame_.text.size()));
+    frame_.cursor = m.get_cursor();
+  }
   out_.clear();
   if (m.beeps() != beeps_seen_) {
     out_ += '\a';

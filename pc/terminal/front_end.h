@@ -64,6 +64,9 @@ class TerminalFrontEnd : public FrontEnd {
   // Machine time may run ahead of real time by this much before a wait
   // sleeps, so the many short waits of a retrace loop cost no system calls.
   static constexpr uint64_t kMaxLeadUs = 3000;
+  // ... and may stay behind by this much, so that a late wake-up does not
+  // make it miss a retrace.
+  static constexpr uint64_t kMaxLagUs = 50000;
   // Input is looked at no more often than this outside of waits.
   static constexpr uint64_t kInputCheckUs = 1000;
 

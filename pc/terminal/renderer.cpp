@@ -274,6 +274,11 @@ int Renderer::row_diff(int want_row, int have_row) const {
   return n;
 }
 
+bool Renderer::rows_equal(int want_row, int have_row) const {
+  return std::equal(want_.begin() + want_row * cols_, want_.begin() + (want_row + 1) * cols_,
+                    have_.begin() + have_row * cols_);
+}
+
 void Renderer::scroll_moved_rows(std::string& out) {
   const int R = rows_;
   std::vector<int> base(static_cast<size_t>(R)), blank(static_cast<size_t>(R));
@@ -283,6 +288,12 @@ void Renderer::scroll_moved_rows(std::string& out) {
     changed_rows += base[size_t(r)] > 0;
   }
   if (changed_rows < 2) return;
+  // A shift is worth weighing only if some changed row is an old row moved.
+  auto moved = [&](int k) {
+    for (int r = std::max(0, -k); r < std::min(R, R - k); ++r)
+      if (base[size_t(r)] > 0 && rows_equal(r, r + k)) return true;
+    return false;
+  };
   for (int r = 0; r < R; ++r) blank[size_t(r)] = base[size_t(r)] - row_diff(r, -1);
   // Prefix sums: what moving rows saves, what the blank rows a scroll brings
   // in save.
@@ -290,7 +301,7 @@ void Renderer::scroll_moved_rows(std::string& out) {
   for (int r = 0; r < R; ++r) sb[size_t(r) + 1] = sb[size_t(r)] + blank[size_t(r)];
   int best = kMinScrollSaving, best_k = 0, best_top = 0, best_bottom = 0;
   for (int k = -std::min(kMaxScroll, R - 1); k <= std::min(kMaxScroll, R - 1); ++k) {
-    if (k == 0) continue;
+    if (k == 0 || !moved(k)) continue;
     // k > 0: the region's rows move up by k (new row r shows old row r + k).
     for (int r = 0; r < R; ++r) {
       int from = r + k;

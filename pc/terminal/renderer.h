@@ -96,6 +96,7 @@ class Renderer {
   void compose_notice();
   void scroll_moved_rows(std::string& out);
   int row_diff(int want_row, int have_row) const;
+  bool rows_equal(int want_row, int have_row) const;
   void move_to(std::string& out, int row, int col);
   void set_sgr(std::string& out, const Cell& c);
   void put_cell(std::string& out, int row, int col);

@@ -31,6 +31,7 @@ class FakeHost : public Host {
   uint64_t now = 0;
   int cols = 80, rows = 25;
   bool mouse = false;
+  uint64_t oversleep = 0;  // a busy host wakes this much late
 
   uint64_t now_us() override { return now; }
   bool wait(uint64_t timeout_us, std::string& input) override {
@@ -50,7 +51,7 @@ class FakeHost : public Host {
       return false;
     }
     if (timeout_us == kForever) throw Blocked{};
-    now = limit;
+    now = limit + (timeout_us ? oversleep : 0);
     return false;
   }
   void write_terminal(std::string_view b) override {
@@ -146,6 +147,21 @@ TEST(FrontEnd, ARetraceLoopGetsSeventyFramesASecondCheaply) {
   EXPECT_LE(presents, size_t(frames + 2));
   // A few sleeps a frame, not one per retrace bit change.
   EXPECT_LE(r.host.waits.size(), size_t(frames) * (Machine::kFramePeriodUs / TerminalFrontEnd::kMaxLeadUs + 2));
+}
+
+TEST(FrontEnd, LateWakeUpsDoNotMakeARetraceLoopMissFrames) {
+  Rig r;
+  r.host.oversleep = 2000;  // longer than the vertical retrace lasts
+  const int frames = 70;
+  for (int i = 0; i < frames; ++i) {
+    while (r.m.inb(0x3DA) & 8) {
+    }
+    while (!(r.m.inb(0x3DA) & 8)) {
+    }
+  }
+  EXPECT_LT(r.m.now_us(), uint64_t(frames) * Machine::kFramePeriodUs);
+  EXPECT_GT(r.m.now_us(), uint64_t(frames - 1) * Machine::kFramePeriodUs);
+  EXPECT_LE(r.host.now, r.m.now_us() + TerminalFrontEnd::kMaxLagUs);
 }
 
 TEST(FrontEnd, ADelayPassesRealTimeAndKeepsTypedKeys) {
