@@ -150,15 +150,12 @@ TEST(MenuKeys, TheResultOfEachKeySequence) {
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.choice_after, 1);
     // Exactly one item stands in the highlight: the expected one.
-    int highlighted_cells = 0, first_highlighted = 0;
+    std::string highlighted;
     auto items = SplitMenuList(c.items);
     for (int r = 1; r <= 25; ++r)
       for (int col = 1; col <= 80; ++col)
-        if (h.attr(r, col) == kHighlight) {
-          ++highlighted_cells;
-          if (!first_highlighted) first_highlighted = r * 100 + col;
-        }
-    EXPECT_EQ(highlighted_cells, int(items[size_t(c.highlighted - 1)].size()));
+        if (h.attr(r, col) == kHighlight) highlighted += char(h.ch(r, col));
+    EXPECT_EQ(highlighted, items[size_t(c.highlighted - 1)]);
   }
 }
 
