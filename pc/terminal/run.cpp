@@ -16,19 +16,24 @@ namespace pc::terminal {
 
 namespace {
 
+// Redirected standard input, whole (up to a bound: an endless pipe must not
+// fill the memory).
+constexpr size_t kMaxStdin = size_t(16) << 20;
+
 std::string read_all(int fd) {
   std::string s;
   char buf[65536];
-  for (;;) {
+  while (s.size() < kMaxStdin) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       s.append(buf, size_t(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return s;
+      break;
     }
   }
+  return s;
 }
 
 }  // namespace

@@ -204,8 +204,9 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
     }
     // The cursor where the program put it, as an underline, then a block,
     // then hidden.
-    EXPECT_EQ(p.display("#{cursor_x},#{cursor_y},#{cursor_flag}"), "10,20,1");
-    EXPECT_NE(p.log().find("\x1b[3 q"), std::string::npos);
+    EXPECT_TRUE(p.wait_for([&] { return p.display("#{cursor_x},#{cursor_y},#{cursor_flag}") == "10,20,1"; }))
+        << p.display("#{cursor_x},#{cursor_y},#{cursor_flag}");
+    EXPECT_TRUE(p.wait_for([&] { return p.log().find("\x1b[3 q") != std::string::npos; }));
     p.keys("b");
     ASSERT_SHOWS(p, "key #1: 3062");
     ASSERT_TRUE(p.wait_for([&] { return p.log().find("\x1b[1 q") != std::string::npos; }));
