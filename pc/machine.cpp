@@ -126,22 +126,46 @@ void Machine::pokew(uint16_t seg, uint16_t off, uint16_t v) {
   poke(seg, uint16_t(off + 1), uint8_t(v >> 8));
 }
 
+// Whether len bytes from off stay inside the segment (no wrap).
+static bool flat(uint16_t off, uint32_t len) { return uint32_t(off) + len <= 0x10000; }
+
 void Machine::copy(FarPtr dst, FarPtr src, uint32_t len) {
+  uint32_t d = linear(dst.seg, dst.off), s = linear(src.seg, src.off);
+  // Byte order matters only for an overlapping forward copy.
+  if (flat(dst.off, len) && flat(src.off, len) && (d <= s || d >= s + len)) {
+    std::memmove(&mem_[d], &mem_[s], len);
+    writes_ += len;
+    return;
+  }
   for (uint32_t i = 0; i < len; ++i)
     poke(dst.seg, uint16_t(dst.off + i), peek(src.seg, uint16_t(src.off + i)));
 }
 
 void Machine::fill(FarPtr dst, uint8_t value, uint32_t len) {
+  if (flat(dst.off, len)) {
+    std::memset(&mem_[linear(dst.seg, dst.off)], value, len);
+    writes_ += len;
+    return;
+  }
   for (uint32_t i = 0; i < len; ++i) poke(dst.seg, uint16_t(dst.off + i), value);
 }
 
 void Machine::read_block(FarPtr src, void* dst, uint32_t len) const {
   auto* d = static_cast<uint8_t*>(dst);
+  if (flat(src.off, len)) {
+    std::memcpy(d, &mem_[linear(src.seg, src.off)], len);
+    return;
+  }
   for (uint32_t i = 0; i < len; ++i) d[i] = peek(src.seg, uint16_t(src.off + i));
 }
 
 void Machine::write_block(FarPtr dst, const void* src, uint32_t len) {
   auto* s = static_cast<const uint8_t*>(src);
+  if (flat(dst.off, len)) {
+    std::memcpy(&mem_[linear(dst.seg, dst.off)], s, len);
+    writes_ += len;
+    return;
+  }
   for (uint32_t i = 0; i < len; ++i) poke(dst.seg, uint16_t(dst.off + i), s[i]);
 }
 

@@ -313,3 +313,27 @@ TEST(ConsoleLib, MoveTextHandlesOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Memory, BlockCopiesBehaveAsByteCopies) {
+  // A forward overlapping copy repeats the pattern, as REP MOVSB does; a
+  // backward one moves the bytes; a copy across a segment end wraps.
+  pc::Machine m;
+  for (int i = 0; i < 4; ++i) m.poke(0x3000, uint16_t(i), uint8_t('a' + i));
+  m.copy({0x3000, 1}, {0x3000, 0}, 6);
+  std::string fwd(7, 0);
+  m.read_block({0x3000, 0}, fwd.data(), 7);
+  EXPECT_EQ(fwd, "aaaaaaa");
+  for (int i = 0; i < 8; ++i) m.poke(0x3000, uint16_t(i), uint8_t('a' + i));
+  m.copy({0x3000, 0}, {0x3000, 2}, 6);
+  std::string back(8, 0);
+  m.read_block({0x3000, 0}, back.data(), 8);
+  EXPECT_EQ(back, "cdefghgh");
+  m.copy({0x4000, 0xFFFE}, {0x3000, 0}, 4);
+  EXPECT_EQ(m.peek(0x4000, 0xFFFE), 'c');
+  EXPECT_EQ(m.peek(0x4000, 0x0001), 'f');
+  EXPECT_NE(m.peek(0x5000, 0x0000), 'e');
+}
+
+}  // namespace
