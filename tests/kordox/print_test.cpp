@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kordox_test.h"
+#include "pc/frontend.h"
 #include "viewer/print.h"
 #include "viewer_fixture.h"
 
@@ -44,6 +46,42 @@ std::vector<std::string> numbered_lines(int from, int to) {
 
 bool not_ready_shown(const Harness& h) { return h.text(12, 29, 22) == "  Printer not ready!  "; }
 
+// Looks at the machine each time the program calls one of its services, then
+// hands over to the front end that runs the program: what a box shows while
+// a job runs, which no wait inside the job would let a test see.
+class service_spy : public pc::FrontEnd {
+ public:
+  service_spy(pc::Machine& m, std::function<void(pc::Machine&)> look)
+      : m_(m), next_(m.front_end()), look_(std::move(look)) {
+    m_.set_front_end(this);
+  }
+  ~service_spy() override { m_.set_front_end(next_); }
+  service_spy(const service_spy&) = delete;
+  service_spy& operator=(const service_spy&) = delete;
+  void on_yield(pc::Machine& m, pc::Yield why, uint64_t until_us) override {
+    look_(m);
+    next_->on_yield(m, why, until_us);
+  }
+
+ private:
+  pc::Machine& m_;
+  pc::FrontEnd* next_;
+  std::function<void(pc::Machine&)> look_;
+};
+
+// Sets the cell of (row, col) in a copy of the text page.
+void set_cell(std::vector<uint8_t>& page, int row, int col, uint8_t ch, uint8_t attr) {
+  const size_t off = size_t(((row - 1) * 80 + col - 1) * 2);
+  page[off] = ch;
+  page[off + 1] = attr;
+}
+
+std::vector<uint8_t> pattern_page() {
+  pc::Machine m;
+  kordox_test::fill_pattern(m);
+  return kordox_test::text_page(m);
+}
+
 TEST(Printing, EveryLineThenAFormFeed) {
   auto h = start_reader(document_of({"first", "", "third line", "box \xE2\x95\x90 and 100%"}));
   const std::string before = h->dump();
@@ -63,6 +101,39 @@ TEST(Printing, EmptyDocument) {
   auto h = viewer_program(document_of({}), [](kordox::reader_state& rs) { kordox::print_document(rs); });
   EXPECT_EQ(h->run_until_exit(), 0) << h->error();
   EXPECT_EQ(h->printer(), "\r\f");
+}
+
+TEST(Printing, TheBoxStandsWhileTheLinesGo) {
+  std::vector<uint8_t> while_printing;
+  std::string sent_by_then;
+  auto h = viewer_program(numbered_document(30), [&](kordox::reader_state& rs) {
+    kordox_test::fill_pattern(rs.machine);
+    service_spy spy(rs.machine, [&](pc::Machine& m) {
+      if (while_printing.empty() && !m.printer_bytes().empty()) {
+        while_printing = kordox_test::text_page(m);
+        sent_by_then = m.printer_bytes();
+      }
+    });
+    kordox::print_document(rs);
+  });
+  EXPECT_EQ(h->run_until_exit(), 0) << h->error();
+  EXPECT_EQ(h->printer(), printed(numbered_lines(0, 29)));
+  ASSERT_FALSE(while_printing.empty());
+  EXPECT_EQ(sent_by_then, "\r") << "the box stands before the first line goes";
+
+  // The box: the 39 characters in row 12, columns 21 to 59, black on light
+  // grey, the bevels over the same columns in rows 11 and 13; the frame
+  // columns 20 and 60 are not drawn.
+  std::vector<uint8_t> expected = pattern_page();
+  const std::string_view text = "  Now Printing... Press [^X] to Abort  ";
+  for (int col = 21; col <= 59; ++col) {
+    set_cell(expected, 11, col, 0xDF, 0x7F);
+    set_cell(expected, 12, col, uint8_t(text[size_t(col - 21)]), 0x70);
+    set_cell(expected, 13, col, 0xDC, 0x78);
+  }
+  EXPECT_EQ(while_printing, expected);
+  // Closed, it gives the screen back.
+  EXPECT_EQ(kordox_test::text_page(h->machine()), pattern_page());
 }
 
 struct port_case {
@@ -168,14 +239,25 @@ std::unique_ptr<Harness> start_export(std::vector<uint8_t> doc, bool pattern = t
 // The export box's bar row (row 13, columns 21 to 60): 'd' for a done cell
 // (a blank, blue on blue), 'o' for one still open (the shade, yellow on
 // blue), '?' otherwise.
-std::string bar(const Harness& h) {
+std::string bar(const pc::Machine& m) {
   std::string cells;
   for (int col = 21; col <= 60; ++col) {
-    if (h.ch(13, col) == ' ' && h.attr(13, col) == 0x11) cells += 'd';
-    else if (h.ch(13, col) == 0xB0 && h.attr(13, col) == 0x1E) cells += 'o';
+    const uint16_t off = uint16_t(((13 - 1) * 80 + col - 1) * 2);
+    const uint8_t ch = m.peek(pc::Machine::kColourText, off);
+    const uint8_t attr = m.peek(pc::Machine::kColourText, uint16_t(off + 1));
+    if (ch == ' ' && attr == 0x11) cells += 'd';
+    else if (ch == 0xB0 && attr == 0x1E) cells += 'o';
     else cells += '?';
   }
   return cells;
+}
+
+// The characters of len cells of a row from col, read while the program runs.
+std::string page_chars(const pc::Machine& m, int row, int col, int len) {
+  std::string chars;
+  for (int c = col; c < col + len; ++c)
+    chars += char(m.peek(pc::Machine::kColourText, uint16_t(((row - 1) * 80 + c - 1) * 2)));
+  return chars;
 }
 
 TEST(Export, FileByteForByteAndTheFinalBox) {
@@ -193,7 +275,7 @@ TEST(Export, FileByteForByteAndTheFinalBox) {
   // The box: rows 10 to 17, interior columns 18 to 63, black on light grey.
   EXPECT_EQ(h->text(11, 21, 21), "Creating ASCII DoX...");
   EXPECT_EQ(h->text(12, 56, 5), "100 %");
-  EXPECT_EQ(bar(*h), std::string(40, 'd'));
+  EXPECT_EQ(bar(h->machine()), std::string(40, 'd'));
   EXPECT_EQ(h->text(15, 20, 43), "All done, ASCII.DOX Created in current dir.");
   EXPECT_EQ(h->text(16, 18, 46), "        [ Press any key to continue ]         ");
   for (int col = 18; col <= 63; ++col) {
@@ -211,7 +293,7 @@ TEST(Export, OneLineDocumentShowsAllOfItDone) {
   auto h = start_export(document_of({"only"}));
   h->run_until_wait();
   EXPECT_EQ(h->text(12, 56, 5), "100 %");
-  EXPECT_EQ(bar(*h), std::string(40, 'd'));
+  EXPECT_EQ(bar(h->machine()), std::string(40, 'd'));
   h->key("Enter");
   EXPECT_EQ(h->run_until_exit(), 0);
   EXPECT_EQ(h->read_file("ASCII.DOX"), "only\r\n");
@@ -220,7 +302,7 @@ TEST(Export, OneLineDocumentShowsAllOfItDone) {
 TEST(Export, EmptyDocumentLeavesTheBarEmpty) {
   auto h = start_export(document_of({}));
   h->run_until_wait();
-  EXPECT_EQ(bar(*h), std::string(40, 'o'));
+  EXPECT_EQ(bar(h->machine()), std::string(40, 'o'));
   EXPECT_EQ(h->text(12, 56, 5), "    %") << "no percentage is written";
   h->key("Enter");
   EXPECT_EQ(h->run_until_exit(), 0);
@@ -251,10 +333,55 @@ TEST(Export, ProgressOfEachLine) {
   }
 }
 
+TEST(Export, TheBoxWhileEachLineIsWritten) {
+  // At each write of a line to the file, what the box shows: the percentage
+  // and the bar are brought up to date before the line is written.
+  constexpr int kLines = 1371;
+  struct shown {
+    std::string percent;  // row 12, columns 56 to 60
+    std::string bar;
+    std::string wait;     // row 16, columns 33 to 47
+  };
+  std::vector<shown> at_line(kLines);
+  std::vector<bool> seen(kLines, false);
+  std::filesystem::path file;
+  auto h = viewer_program(numbered_document(kLines), [&](kordox::reader_state& rs) {
+    file = rs.machine.config().directory / "ASCII.DOX";
+    service_spy spy(rs.machine, [&](pc::Machine& m) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      if (ec) return;
+      const size_t written = size_t(size / 12);  // "Line 00000" and CR LF
+      if (written >= size_t(kLines)) return;
+      at_line[written] = shown{page_chars(m, 12, 56, 5), bar(m), page_chars(m, 16, 33, 15)};
+      seen[written] = true;
+    });
+    kordox::export_ascii(rs);
+  });
+  h->run_until_wait();
+  ASSERT_EQ(h->state(), State::Waiting) << h->dump();
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_TRUE(seen[size_t(i)]) << "line " << i;
+    // i x 100 / 1370 to the nearest whole number; one done cell for each
+    // 2.5 per cent, i x 40 / 1370 cells.
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%3d %%", (200 * i + 1370) / 2740);
+    const int done = 40 * i / 1370;
+    const shown& s = at_line[size_t(i)];
+    ASSERT_EQ(s.percent, percent) << "line " << i;
+    ASSERT_EQ(s.bar, std::string(size_t(done), 'd') + std::string(size_t(40 - done), 'o')) << "line " << i;
+    ASSERT_EQ(s.wait, "[ Please wait ]") << "line " << i;
+  }
+  EXPECT_EQ(at_line[0].percent, "  0 %");
+  EXPECT_EQ(at_line[kLines - 1].percent, "100 %");
+  h->key("a");
+  EXPECT_EQ(h->run_until_exit(), 0);
+}
+
 TEST(Export, ABarOfALongDocument) {
   auto h = start_export(numbered_document(1371));
   h->run_until_wait();
-  EXPECT_EQ(bar(*h), std::string(40, 'd'));
+  EXPECT_EQ(bar(h->machine()), std::string(40, 'd'));
   EXPECT_EQ(h->text(12, 56, 3), "100");
   h->key("a");
   EXPECT_EQ(h->run_until_exit(), 0);

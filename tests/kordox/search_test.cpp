@@ -187,6 +187,22 @@ TEST(SearchDialog, InvalidTextsAreRefusedSilently) {
   EXPECT_EQ(marked_columns(*h, 6), (std::vector<int>{2, 3}));  // " a" of "a alone"
 }
 
+TEST(SearchDialog, NoHeapForTheDialogEndsTheProgram) {
+  // The heap used up after start-up: the dialog's record cannot be had, and
+  // the program ends as it does when a window's screen cannot be saved.
+  auto h = viewer_program(numbered_document(30), [](kordox::reader_state& rs) {
+    for (uint32_t bytes = 1u << 20; bytes >= 16; bytes /= 2) {
+      while (rs.tk.heap.allocate(bytes)) {
+      }
+    }
+    kordox::search_mode(rs);
+    ADD_FAILURE() << "the search went on without its dialog";
+  });
+  EXPECT_EQ(h->run_until_exit(), 255) << h->error();
+  EXPECT_EQ(h->row(1), "ERROR: Not enuff memory!" + std::string(56, ' '));
+  EXPECT_TRUE(h->cursor().visible());
+}
+
 struct case_search {
   const char* name;
   const char* typed;
