@@ -3,17 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "viewer/print.h"
+#include "viewer/search.h"
 #include "viewer/start_screen.h"
 #include "viewer/toolkit/pointer.h"
-
-// The search and printing join the reader as their sources are added (the
-// build defines these when search.cpp and print.cpp are there).
-#ifdef KORDOX_HAVE_SEARCH
-#include "viewer/search.h"
-#endif
-#ifdef KORDOX_HAVE_PRINT
-#include "viewer/print.h"
-#endif
 
 namespace kordox {
 
@@ -199,16 +192,12 @@ void run_reader(reader_state& rs) {
     key = reader_read_key(rs);
     switch (key) {
       case kF1:
-#ifdef KORDOX_HAVE_SEARCH
         search_mode(rs);
         draw_status_line(rs);
         draw_page(rs, rs.top_line);
-#endif
         break;
       case kF2:
-#ifdef KORDOX_HAVE_PRINT
         print_document(rs);
-#endif
         break;
       case kHome:
         if (rs.top_line > 0) {
