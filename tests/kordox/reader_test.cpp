@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kordox_test.h"
+#include "viewer_fixture.h"
 #include "viewer/embedded_document.h"
 #include "viewer/reader.h"
 
@@ -14,24 +15,22 @@ int kordox_main(pc::Machine& machine);
 namespace {
 
 using kordox_test::document_of;
+using kordox_test::feed;
+using kordox_test::in_reader;
 using kordox_test::numbered_document;
 using pc::Program;
 using pc::headless::Harness;
 
-bool in_reader(const Harness& h) { return h.text(2, 2, 8) == "Quit ESC"; }
-
-// Starts the program and runs it until the reader waits for a key, through
-// the start screen's first choice where there is one (then *via_menu is set).
+// Starts the program and runs it until the reader waits for a key: Enter on
+// the start screen's first choice. *start_screen gets the screen as it was
+// when Enter was pressed.
 std::unique_ptr<Harness> start_program(Program program, pc::Config cfg = {},
-                                       bool* via_menu = nullptr) {
+                                       std::vector<uint8_t>* start_screen = nullptr) {
   auto h = std::make_unique<Harness>(std::move(program), cfg);
   h->run_until_wait();
-  if (via_menu) *via_menu = false;
-  if (!h->ended() && !in_reader(*h)) {
-    if (via_menu) *via_menu = true;
-    h->key("Enter");
-    h->run_until_wait();
-  }
+  if (start_screen) *start_screen = kordox_test::text_page(h->machine());
+  h->key("Enter");
+  h->run_until_wait();
   EXPECT_TRUE(in_reader(*h)) << h->dump();
   return h;
 }
@@ -40,14 +39,14 @@ std::unique_ptr<Harness> start_program(Program program, pc::Config cfg = {},
 // the screen).
 std::unique_ptr<Harness> start_reader(std::vector<uint8_t> doc, pc::Config cfg = {},
                                       std::function<void(pc::Machine&)> before = {},
-                                      bool* via_menu = nullptr) {
+                                      std::vector<uint8_t>* start_screen = nullptr) {
   auto d = std::make_shared<std::vector<uint8_t>>(std::move(doc));
   return start_program(
       [d, before](pc::Machine& m) {
         if (before) before(m);
         return kordox::kordox_run(m, *d);
       },
-      cfg, via_menu);
+      cfg, start_screen);
 }
 
 // ESC in the reader, then out of the program (past the start and exit
@@ -357,37 +356,50 @@ INSTANTIATE_TEST_SUITE_P(Setups, ReaderNoMouse,
 TEST(ReaderExit, EscPutsTheSavedPageBackCellForCell) {
   pc::Config cfg;
   cfg.stdout_redirected = true;
-  std::vector<uint8_t> pattern;
-  bool via_menu = false;
-  auto h = start_reader(
-      numbered_document(300), cfg,
-      [&](pc::Machine& m) {
-        kordox_test::fill_pattern(m);
-        pattern = kordox_test::text_page(m);
-      },
-      &via_menu);
+  std::vector<uint8_t> start_screen;
+  auto h = start_reader(numbered_document(300), cfg, {}, &start_screen);
   EXPECT_EQ(h->stdout_bytes(), "Mouse Autodetection - Please wait...");
   // The reader keeps the screen it started on in the second text page.
-  std::vector<uint8_t> saved = kordox_test::text_page(h->machine(), 0x1000);
-  if (!via_menu) {
-    EXPECT_EQ(saved, pattern);
-  }
+  EXPECT_EQ(kordox_test::text_page(h->machine(), 0x1000), start_screen);
   h->keys("PgDn Down End Up");
   h->run_until_wait();
   h->key("Esc");
   h->run_until_wait();
-  EXPECT_EQ(kordox_test::text_page(h->machine()), saved);
+  EXPECT_EQ(kordox_test::text_page(h->machine()), start_screen);
   EXPECT_EQ(leave_program(*h), 0);
 }
 
-TEST(ReaderExit, TheMouseMessageStaysOnTheRestoredScreen) {
-  bool via_menu = false;
-  auto h = start_reader(numbered_document(30), {}, {}, &via_menu);
-  if (via_menu) GTEST_SKIP() << "the start screen covers the message";
-  h->key("Esc");
-  EXPECT_EQ(h->run_until_exit(), 0);
-  EXPECT_EQ(h->text(1, 1, 37), "Mouse Autodetection - Please wait... ");
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(h->text(row, 1, 80), std::string(80, ' ')) << row;
+// The start-up's mouse message goes to the standard output at the cursor,
+// with no line end, and stays on the screen until the start screen clears
+// it; the reader then saves and puts back the start screen, not the message.
+TEST(ReaderExit, TheMouseMessageStaysUntilTheStartScreenClearsIt) {
+  std::vector<uint8_t> pattern, shown;
+  pc::CursorState cursor{};
+  auto h = kordox_test::viewer_program(numbered_document(30), [&](kordox::reader_state& rs) {
+    kordox_test::fill_pattern(rs.machine);
+    pattern = kordox_test::text_page(rs.machine);
+    rs.machine.set_cursor_pos(2, 4);  // row 3, column 5
+    kordox::autodetect_mouse(rs);
+    shown = kordox_test::text_page(rs.machine);
+    cursor = rs.machine.get_cursor();
+    kordox::open_embedded_document(rs);
+  });
+  h->run_until_wait();
+  const std::string message = "Mouse Autodetection - Please wait...";
+  std::vector<uint8_t> want = pattern;
+  for (size_t i = 0; i < message.size(); ++i) want[(2 * 80 + 4 + i) * 2] = uint8_t(message[i]);
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(cursor.row, 2);
+  EXPECT_EQ(cursor.col, 4 + message.size());
+  ASSERT_EQ(h->machine().mouse_sensitivity(), (std::array<int16_t, 3>{17, 17, 17}));
+
+  // The start screen is up: its own rows 1 to 5 are blank.
+  const std::vector<uint8_t> start_screen = kordox_test::text_page(h->machine());
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(h->text(row, 1, 80), std::string(80, ' ')) << row;
+  feed(*h, "Enter");
+  ASSERT_TRUE(in_reader(*h)) << h->dump();
+  feed(*h, "Esc");
+  EXPECT_EQ(kordox_test::text_page(h->machine()), start_screen);
 }
 
 TEST(ReaderExit, ReaderAgainStartsAtTheTop) {
