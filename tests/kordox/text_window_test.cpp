@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{0, 3, 80, 22, 0, 81, 26},    // the document window
                       CreateCase{0, 0, 80, 25, 0, 81, 26},    // the screen: not centred
                       CreateCase{0, 0, 10, 2, 0, 11, 3},      // top 0: not centred
-                      CreateCase{7, 4, 10, 2, 7, 18, 7}));    // an explicit left stays
+                      CreateCase{7, 4, 10, 2, 7, 18, 7},      // an explicit left stays
+                      // 78 - width, right and bottom are 16-bit sums: they wrap.
+                      CreateCase{0, 5, -32768, 1, -16344, 16425, 7}));
 
 TEST(WindowCreate, SearchDialogRecord) {
   text_window w;

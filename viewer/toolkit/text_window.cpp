@@ -88,7 +88,7 @@ text_window* window_create(toolkit& tk, text_window* record, int16_t left, int16
   }
   w->width = width;
   w->height = height;
-  if (left == 0 && top != 0) left = int16_t((78 - width) / 2 + 1);
+  if (left == 0 && top != 0) left = int16_t(int16_t(78 - width) / 2 + 1);
   w->left = left;
   w->top = top;
   w->right = add16(add16(left, width), 1);
