@@ -8,6 +8,9 @@
 #include "tests/vorledox/vorledox_test.h"
 #include "tools/pcxart/art.h"
 
+// The test build's program whose slot list is "one.pcx;;three.pcx".
+int vorledox_gap_main(pc::Machine& m);
+
 namespace {
 
 using vorledox_test::view_of;
@@ -297,6 +300,23 @@ TEST(Pictures, EarlierMessageGoneAfterThePicture) {
   EXPECT_EQ(prompt(v), padded("Function key not assigned PCX file"));
   v.keys("F1 x");
   expect_text_screen_back(v, 0);
+}
+
+// An empty entry of the build's slot list keeps its key's place: the keys
+// after it keep the pictures named for them.
+TEST(Pictures, EmptyEntryOfTheSlotListLeavesItsKeyEmpty) {
+  pc::headless::Harness h(vorledox_gap_main);
+  h.write_file("kstquick.dox", doc());
+  h.run_until_wait();
+  for (auto [key, shown] : {std::pair{"F1", "one.pcx not found"},
+                            std::pair{"F2", "Function key not assigned PCX file"},
+                            std::pair{"F3", "three.pcx not found"},
+                            std::pair{"F4", "Function key not assigned PCX file"}}) {
+    SCOPED_TRACE(key);
+    h.key(key);
+    h.run_until_wait();
+    EXPECT_EQ(h.text(4, 4, 74), padded(shown));
+  }
 }
 
 std::string read_file(const std::filesystem::path& p) {
