@@ -53,6 +53,12 @@ int probe(pc::Machine& m) {
       case 'b': m.set_cursor_shape(0, 7); break;
       case 'h': m.set_cursor_shape(0x20, 7); break;
       case 'o': m.dos_print("to standard output\r\n$"); break;
+      case 'p': {
+        auto r = m.dos_write(4, "\rprinted.\n\r\x0c", 12);
+        std::snprintf(buf, sizeof buf, "printer took %u bytes", unsigned(r.value));
+        put(m, 14, 0, padded(r ? buf : "printer failed"), 0x07);
+        break;
+      }
       case '!': throw std::runtime_error("the probe failed on purpose");
       case 'q':
         put(m, 24, 0, "Goodbye from the probe", 0x0E);

@@ -69,6 +69,7 @@ class Pane {
     std::string colorterm = "truecolor";
     std::string redirect;  // shell redirections for the program
     int cols = 100, rows = 30;
+    std::string env;  // variable settings for the program (NAME=value ...)
   };
   explicit Pane(Setup s) {
     static int serial = 0;
@@ -79,7 +80,7 @@ class Pane {
     std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << s.term << "\n"
                                       << "set -g escape-time 0\n"
                                       << "set -g history-limit 0\n";
-    std::string script = "cd " + quote(dir_.string()) + "; read go; \"$0\" " + s.redirect +
+    std::string script = "cd " + quote(dir_.string()) + "; read go; " + s.env + " \"$0\" " + s.redirect +
                          "; echo \"status=$?\"; read done";
     std::string cmd = "new-session -d -x " + std::to_string(s.cols) + " -y " +
                       std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) + " " +
@@ -166,7 +167,7 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
   for (Kind k : {Kind{"tmux-256color", "truecolor", 0}, Kind{"tmux-256color", "", 1},
                  Kind{"screen", "", 2}}) {
     SCOPED_TRACE(std::string(k.term) + " COLORTERM=" + k.colorterm);
-    Pane p({k.term, k.colorterm, "", 100, 30});
+    Pane p({k.term, k.colorterm, "", 100, 30, ""});
     ASSERT_TRUE(p.started());
     ASSERT_SHOWS(p, "mouse on");
     // Rows 3 to 6: the 256 characters as their Unicode forms.
@@ -373,7 +374,7 @@ TEST(RealTerminal, AnUncaughtErrorRestoresAndSaysWhat) {
 }
 
 TEST(RealTerminal, RedirectedOutputGoesToItsFileAndTheScreenToTheTerminal) {
-  Pane p({"tmux-256color", "truecolor", "> out.txt < /dev/null"});
+  Pane p({"tmux-256color", "truecolor", "> out.txt < /dev/null", 100, 30, ""});
   ASSERT_TRUE(p.started());
   ASSERT_SHOWS(p, "mouse on");
   p.keys("o");
@@ -384,6 +385,31 @@ TEST(RealTerminal, RedirectedOutputGoesToItsFileAndTheScreenToTheTerminal) {
   std::string out((std::istreambuf_iterator<char>(f)), {});
   EXPECT_EQ(out, "to standard output\r\n");
   EXPECT_EQ(p.screen().find("to standard output"), std::string::npos);
+}
+
+TEST(RealTerminal, ThePrinterSettingSendsHandleFourToAFileOrACommand) {
+  for (std::string setting : {"printed.txt", "|tr a-z A-Z > piped.txt"}) {
+    SCOPED_TRACE(setting);
+    Pane::Setup with_printer;
+    with_printer.env = "PC_PRINTER=" + quote(setting);
+    Pane p(with_printer);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "mouse on");
+    p.keys("p");
+    ASSERT_SHOWS(p, "printer took 12 bytes");
+    p.keys("q");
+    ASSERT_SHOWS(p, "status=7");
+    bool piped = setting[0] == '|';
+    std::ifstream f(p.dir() / (piped ? "piped.txt" : "printed.txt"), std::ios::binary);
+    std::string out((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(out, piped ? "\rPRINTED.\n\r\x0c" : "\rprinted.\n\r\x0c");
+  }
+  // Without the setting the printer is not ready.
+  Pane p({});
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("p");
+  ASSERT_SHOWS(p, "printer failed");
 }
 
 }  // namespace
