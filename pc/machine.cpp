@@ -425,6 +425,7 @@ uint8_t Machine::display_combination() const {
     case Adapter::VGA_Mono: return 0x07;
     case Adapter::MCGA_Colour: return 0x0C;
     case Adapter::MCGA_Digital: return 0x0A;
+    case Adapter::MCGA_Mono: return 0x0B;
     case Adapter::EGA: return 0x04;
     case Adapter::CGA: return 0x02;
     case Adapter::Mono: return 0x01;

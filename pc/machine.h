@@ -48,6 +48,7 @@ enum class Adapter {
   EGA,           // EGA with colour display
   CGA,           // colour graphics adapter, no EGA/VGA BIOS
   Mono,          // monochrome display adapter, text memory at B000h
+  MCGA_Mono,     // MCGA with analog monochrome display
 };
 
 enum class MouseSetup {

@@ -97,6 +97,7 @@ TEST(Pictures, DisplayCombinationDecidesAndComesFirst) {
   for (const Case& c : {Case{pc::Adapter::VGA_Colour, 0x08, true},
                         Case{pc::Adapter::VGA_Mono, 0x07, true},
                         Case{pc::Adapter::MCGA_Colour, 0x0C, true},
+                        Case{pc::Adapter::MCGA_Mono, 0x0B, true},
                         Case{pc::Adapter::MCGA_Digital, 0x0A, false},
                         Case{pc::Adapter::EGA, 0x04, false}, Case{pc::Adapter::CGA, 0x02, false},
                         Case{pc::Adapter::Mono, 0x01, false}}) {
