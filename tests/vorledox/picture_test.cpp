@@ -131,6 +131,21 @@ TEST(Pictures, MissingFileNamedInThePromptField) {
   EXPECT_EQ(v.text_rows(), view_of(kLines, 1));
 }
 
+// A picture file is opened for reading only: a read-only one is shown.
+TEST(Pictures, ReadOnlyFileIsShown) {
+  Viewer v(doc(), {}, slot(1, "ro.pcx"));
+  v->write_file("ro.pcx", pcx("\x05\x06"));
+  std::filesystem::permissions(v->dir() / "ro.pcx",
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  v.keys("F1");
+  ASSERT_EQ(v->mode(), 0x13);
+  EXPECT_EQ(v->pixel(0, 0), 5);
+  EXPECT_EQ(v->pixel(1, 0), 6);
+}
+
 TEST(Pictures, StandardPictureShownWholeInItsColours) {
   const pcxart::Picture art = pcxart::tower();
   Viewer v(doc(), {}, slot(2, "tower.pcx"));

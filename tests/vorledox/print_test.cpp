@@ -44,6 +44,10 @@ TEST(Print, FormFeedAtAChunkBoundary) {
     Viewer v(doc);
     v.keys("P Y");
     EXPECT_EQ(v->printer(), doc.substr(0, ff_at + 1));
+    // One write of 255 bytes a chunk, the last one up to the form feed.
+    std::vector<size_t> chunks((ff_at + 1) / 255, 255);
+    if ((ff_at + 1) % 255) chunks.push_back((ff_at + 1) % 255);
+    EXPECT_EQ(v->machine().printer_writes(), chunks);
   }
 }
 

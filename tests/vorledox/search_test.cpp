@@ -108,6 +108,17 @@ TEST(Search, CursorAndFunctionKeysTypeTheirScanCodes) {
   expect_hit_row(v, 5);
 }
 
+// The field reads through DOS's console input with its Ctrl+C check:
+// Ctrl+C there ends the program as DOS does.
+TEST(Search, CtrlCInTheFieldEndsTheProgramThroughDos) {
+  Viewer v(kDoc);
+  v.keys("S");
+  v->type("ab");
+  v->key("Ctrl+C");
+  v->run_until_exit();
+  EXPECT_EQ(v->text(4, 27, 2), "^C");
+}
+
 TEST(Search, EmptyTextIsNotFound) {
   Viewer v(kDoc);
   v.keys("Down S Enter");

@@ -2,6 +2,7 @@
 // screen, and quitting to the video mode found at start.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "tests/vorledox/vorledox_test.h"
 
@@ -42,6 +43,19 @@ TEST(Startup, MissingDocumentKeepsTheModeFoundAtStart) {
   EXPECT_EQ(v->h().run_until_exit(), 255);
   EXPECT_EQ(v->h().mode(), 7);
   EXPECT_EQ(v->h().bytes(6, 1, 24), std::string("kstquick.dox\0 not found\0", 24));
+}
+
+// The document is opened for reading and writing: a read-only file is
+// refused like a missing one.
+TEST(Startup, ReadOnlyDocumentIsNotFound) {
+  Viewer v(kDoc);
+  std::filesystem::permissions(v->dir() / "kstquick.dox",
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(v->run_until_exit(), 255);
+  EXPECT_EQ(v->bytes(6, 1, 24), std::string("kstquick.dox\0 not found\0", 24));
 }
 
 // The one allocation: 4096 paragraphs for pictures and the document's size
