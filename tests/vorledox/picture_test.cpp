@@ -135,11 +135,7 @@ TEST(Pictures, MissingFileNamedInThePromptField) {
 TEST(Pictures, ReadOnlyFileIsShown) {
   Viewer v(doc(), {}, slot(1, "ro.pcx"));
   v->write_file("ro.pcx", pcx("\x05\x06"));
-  std::filesystem::permissions(v->dir() / "ro.pcx",
-                               std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_write |
-                                   std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  vorledox_test::make_read_only(v->dir() / "ro.pcx");
   v.keys("F1");
   ASSERT_EQ(v->mode(), 0x13);
   EXPECT_EQ(v->pixel(0, 0), 5);

@@ -2,7 +2,6 @@
 // screen, and quitting to the video mode found at start.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "tests/vorledox/vorledox_test.h"
 
@@ -49,11 +48,7 @@ TEST(Startup, MissingDocumentKeepsTheModeFoundAtStart) {
 // refused like a missing one.
 TEST(Startup, ReadOnlyDocumentIsNotFound) {
   Viewer v(kDoc);
-  std::filesystem::permissions(v->dir() / "kstquick.dox",
-                               std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_write |
-                                   std::filesystem::perms::others_write,
-                               std::filesystem::perm_options::remove);
+  vorledox_test::make_read_only(v->dir() / "kstquick.dox");
   EXPECT_EQ(v->run_until_exit(), 255);
   EXPECT_EQ(v->bytes(6, 1, 24), std::string("kstquick.dox\0 not found\0", 24));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -63,6 +64,13 @@ class Viewer {
   vorledox::Settings settings_;
   std::unique_ptr<pc::headless::Harness> h_;
 };
+
+// Takes the write permission away: DOS sees the file as read-only.
+inline void make_read_only(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
 
 // The lines of a document up to its form feed (or its end).
 inline std::vector<std::string> lines_of(const std::string& doc, bool* ff_after_crlf = nullptr) {
