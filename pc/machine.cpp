@@ -326,28 +326,6 @@ void Machine::scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, 
   service_cost();
 }
 
-void Machine::scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                          uint8_t right) {
-  if (mode_ == 0x13) return;
-  bottom = std::min<uint8_t>(bottom, 24);
-  right = std::min<uint8_t>(right, 79);
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines == 0 || lines > height) lines = uint8_t(height);
-  uint16_t seg = text_segment();
-  for (int r = bottom; r >= top; --r) {
-    int from = r - lines;
-    for (int c = left; c <= right; ++c) {
-      uint16_t off = uint16_t((r * 80 + c) * 2);
-      if (from >= top)
-        pokew(seg, off, peekw(seg, uint16_t((from * 80 + c) * 2)));
-      else
-        pokew(seg, off, uint16_t(0x20 | (attr << 8)));
-    }
-  }
-  service_cost();
-}
-
 void Machine::write_char_attr(uint8_t ch, uint8_t attr, uint16_t count) {
   if (mode_ == 0x13) return;
   uint16_t seg = text_segment();

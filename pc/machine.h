@@ -221,9 +221,6 @@ class Machine {
   // Rows and columns 0-based, inclusive.
   void scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                  uint8_t right);
-  // 07h: the same downwards.
-  void scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                   uint8_t right);
   // 09h: character and attribute, count times from the cursor (cursor stays).
   void write_char_attr(uint8_t ch, uint8_t attr, uint16_t count);
   // 0Ah: character only, keeping the cells' attributes.
