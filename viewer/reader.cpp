@@ -6,22 +6,12 @@
 #include "viewer/print.h"
 #include "viewer/search.h"
 #include "viewer/start_screen.h"
+#include "viewer/toolkit/keys.h"
 #include "viewer/toolkit/pointer.h"
 
 namespace kordox {
 
 namespace {
-
-// Reader keys (scan code + 100 for extended keys).
-constexpr int16_t kEsc = 27;
-constexpr int16_t kF1 = 159;
-constexpr int16_t kF2 = 160;
-constexpr int16_t kHome = 171;
-constexpr int16_t kUp = 172;
-constexpr int16_t kPgUp = 173;
-constexpr int16_t kEnd = 179;
-constexpr int16_t kDown = 180;
-constexpr int16_t kPgDn = 181;
 
 // B3h is the separator, 18h and 19h the arrows up and down.
 constexpr std::string_view kStatusLine =
@@ -160,8 +150,8 @@ int16_t reader_read_key(reader_state& rs) {
     for (;;) {
       int16_t direction = kPointerStill;
       pointer_vertical_motion(rs.machine, direction);
-      if (direction == kPointerUp) return kUp;
-      if (direction == kPointerDown) return kDown;
+      if (direction == kPointerUp) return key_up;
+      if (direction == kPointerDown) return key_down;
       if (rs.console.key_hit()) break;
     }
   }
@@ -191,42 +181,42 @@ void run_reader(reader_state& rs) {
     show_read_percent(rs, read_percent(rs));
     key = reader_read_key(rs);
     switch (key) {
-      case kF1:
+      case key_f1:
         search_mode(rs);
         draw_status_line(rs);
         draw_page(rs, rs.top_line);
         break;
-      case kF2:
+      case key_f2:
         print_document(rs);
         break;
-      case kHome:
+      case key_home:
         if (rs.top_line > 0) {
           rs.top_line = 0;
           draw_page(rs, 0);
         }
         break;
-      case kUp:
+      case key_up:
         if (rs.top_line > 0) reader_line_up(rs);
         break;
-      case kPgUp:
+      case key_pgup:
         if (rs.top_line > 0) reader_page_up(rs);
         break;
-      case kEnd:
+      case key_end:
         if (end_not_shown(rs)) {
           rs.top_line = int16_t(rs.last_line - rs.visible_lines + 1);
           draw_page(rs, rs.top_line);
         }
         break;
-      case kDown:
+      case key_down:
         if (end_not_shown(rs)) reader_line_down(rs);
         break;
-      case kPgDn:
+      case key_pgdn:
         if (end_not_shown(rs)) reader_page_down(rs);
         break;
       default:
         break;
     }
-  } while (key != kEsc);
+  } while (key != key_esc);
   restore_screen_page(rs);
 }
 
