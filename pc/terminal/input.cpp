@@ -50,11 +50,14 @@ void InputParser::feed(std::string_view bytes, uint64_t now_us) {
 }
 
 void InputParser::expire(uint64_t now_us) {
-  if (!pending_.empty() && now_us >= pending_since_ + timeout_us_) run(true);
+  if ((!pending_.empty() || discarding_) && now_us >= pending_since_ + timeout_us_) {
+    run(true);
+    discarding_ = false;
+  }
 }
 
 std::optional<uint64_t> InputParser::deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !discarding_) return std::nullopt;
   return pending_since_ + timeout_us_;
 }
 
@@ -68,6 +71,19 @@ std::optional<InputEvent> InputParser::next() {
 void InputParser::run(bool settle) {
   size_t pos = 0;
   while (pos < pending_.size()) {
+    if (discarding_) {
+      // The rest of a runaway sequence, up to and with its final byte.
+      uint8_t b = uint8_t(pending_[pos]);
+      bool intermediate = b >= 0x20 && b <= 0x2F;
+      if (intermediate || (b >= 0x30 && b <= 0x3F && !discard_intermediates_only_)) {
+        discard_intermediates_only_ = discard_intermediates_only_ || intermediate;
+        ++pos;
+        continue;
+      }
+      if (is_final(b)) ++pos;
+      discarding_ = false;
+      continue;
+    }
     size_t n = parse_one(std::string_view(pending_).substr(pos), settle);
     if (n == 0) break;
     pos += n;
@@ -155,10 +171,17 @@ size_t InputParser::parse_csi(std::string_view s, bool settle) {
   while (i < s.size() && uint8_t(s[i]) >= 0x30 && uint8_t(s[i]) <= 0x3F) ++i;
   size_t params_to = i;
   while (i < s.size() && uint8_t(s[i]) >= 0x20 && uint8_t(s[i]) <= 0x2F) ++i;
-  if (i >= s.size()) {
-    // Unfinished: wait for the rest, but drop what never finishes.
-    return settle || s.size() >= kMaxSequence ? s.size() : 0;
+  if (i >= kMaxSequence) {
+    // A runaway sequence is dropped whole, however its bytes arrive: the
+    // part still to come is skipped as it comes.
+    if (i >= s.size()) {
+      discarding_ = !settle;
+      discard_intermediates_only_ = i > params_to;
+      return s.size();
+    }
+    return is_final(uint8_t(s[i])) ? i + 1 : i;
   }
+  if (i >= s.size()) return settle ? s.size() : 0;  // unfinished: wait for the rest
   // Broken off by a byte that cannot be in a sequence: drop what came.
   if (!is_final(uint8_t(s[i]))) return i;
   interpret_csi(s.substr(0, i + 1), priv, s.substr(params_from, params_to - params_from), s[i]);

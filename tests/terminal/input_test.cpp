@@ -304,3 +304,34 @@ TEST(TextInput, BrokenBytesAreDroppedAndTheRestCounts) {
 
 }  // namespace
 }  // namespace pc::terminal
+
+namespace pc::terminal {
+namespace {
+
+// However a read splits them, the same bytes give the same keys: an
+// over-long (broken) sequence is dropped whole, and what follows it counts.
+TEST(InputParser, AnOverLongSequenceIsDroppedWholeHoweverItArrives) {
+  KeyMap keys;
+  const std::string cases[] = {
+      "\x1b[" + std::string(70, '1') + "Ax",      // parameters, then a final byte
+      "\x1b[" + std::string(70, ' ') + "9y",      // intermediates end at a digit
+      "\x1b[1;" + std::string(70, '!') + ":q",    // a parameter after intermediates
+  };
+  for (const auto& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    std::string whole = describe(parse(keys, bytes));
+    for (size_t split : {1u, 2u, 5u, 63u}) {
+      InputParser p(keys, kTimeout);
+      for (size_t i = 0; i < bytes.size(); i += split) p.feed(std::string_view(bytes).substr(i, split), 0);
+      p.expire(kTimeout);
+      std::vector<InputEvent> out;
+      while (auto e = p.next()) out.push_back(*e);
+      EXPECT_EQ(describe(out), whole) << "split " << split;
+    }
+  }
+  EXPECT_EQ(describe(parse(keys, cases[0])), named("x"));
+  EXPECT_EQ(describe(parse(keys, cases[1])), named("9") + named("y"));
+}
+
+}  // namespace
+}  // namespace pc::terminal
