@@ -294,12 +294,18 @@ TEST(TextInput, BrokenBytesAreDroppedAndTheRestCounts) {
   KeyMap keys;
   EXPECT_EQ(describe(parse(keys, "\x80" "a\xc3" "b")), key_text('a', 0x1E) + key_text('b', 0x30));
   EXPECT_EQ(describe(parse(keys, "\x1b[12\x01z")), named("Ctrl+A") + key_text('z', 0x2C));
-  // A sequence that never ends is dropped once it is longer than any key's.
+  // A sequence that never ends is dropped once it is longer than any key's;
+  // what comes after the Esc wait counts again.
   InputParser p(keys, kTimeout);
   p.feed("\x1b[" + std::string(100, '1'), 0);
+  EXPECT_FALSE(p.has_event());
+  ASSERT_TRUE(p.deadline().has_value());
+  EXPECT_EQ(*p.deadline(), kTimeout);
+  p.feed("z", kTimeout);
+  auto z = p.next();
+  ASSERT_TRUE(z.has_value());
+  EXPECT_EQ(describe({*z}), key_text('z', 0x2C));
   EXPECT_FALSE(p.deadline().has_value());
-  p.feed("z", 10);
-  EXPECT_EQ(describe({*p.next()}), key_text('z', 0x2C));
 }
 
 }  // namespace
