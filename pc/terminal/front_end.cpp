@@ -38,6 +38,14 @@ void TerminalFrontEnd::on_yield(Machine& m, Yield why, uint64_t until_us) {
     case Yield::KeyPoll:
       look_at_input(m, now);
       if (due(now)) present(m, now);
+      // A program that does some work between its polls (an output service
+      // each turn) is never idle to the machine, but its clock must not run
+      // ahead of real time: it sleeps here until real time catches up or
+      // input comes.
+      if (m.now_us() > now + kMaxLeadUs) {
+        delivered_ = false;
+        wait_until(m, m.now_us(), [&] { return delivered_; });
+      }
       return;
     case Yield::Idle:
       // Nothing to do but wait for input: sleep on the terminal.

@@ -110,6 +110,22 @@ TEST(FrontEnd, PollingMouseAndKeysIsIdleToo) {
   EXPECT_LT(turns, 10);
 }
 
+TEST(FrontEnd, APollLoopThatWritesEachTurnKeepsToRealTime) {
+  // Each turn's output service passes a little machine time, so the machine
+  // never sees the program as idle; the poll must still wait for real time
+  // rather than let the machine's clock race ahead of it.
+  Rig r;
+  r.host.script.push_back({50000, "a"});
+  int turns = 0;
+  while (!r.m.key_peek()) {
+    r.m.write_char_attr('x', 0x1E, 1);
+    ASSERT_LT(++turns, 1000000) << "the key never came; machine time " << r.m.now_us();
+  }
+  EXPECT_EQ(r.m.key_read(), 0x1E61);
+  EXPECT_LT(r.host.now, 50000u + Machine::kFramePeriodUs);
+  EXPECT_LE(r.m.now_us(), r.host.now + TerminalFrontEnd::kMaxLeadUs + 100);
+}
+
 TEST(FrontEnd, KeyWaitBlocksUntilAKey) {
   Rig r;
   r.host.script.push_back({12345, "\x1b[A"});
