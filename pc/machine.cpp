@@ -1,14 +1,22 @@
 #include "pc/machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "pc/frontend.h"
 
@@ -26,19 +34,31 @@ constexpr uint16_t kIretOff = 0xFF53;
 constexpr uint16_t kMouseOff = 0xE000;
 constexpr int kMaxHandles = 20;
 
+// The DOS error for a host error. A full disk on a write is no error but a
+// short write (dos_write); met here, ENOSPC is a create that found no room
+// for the new entry.
 uint16_t dos_error_from_errno(int e) {
   switch (e) {
     case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kErrPathNotFound;
     case EMFILE:
-    case ENFILE: return kErrTooManyOpenFiles;
+    case ENFILE:
+    case ENOSPC:
+    case EDQUOT: return kErrTooManyOpenFiles;
     case EWOULDBLOCK: return kErrSharingViolation;
+    case EROFS: return kErrWriteProtect;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
-    case EEXIST: return kErrAccessDenied;
-    default: return kErrAccessDenied;
+    case EEXIST:
+    case EXDEV:   // the name leads out of the directory
+    case ELOOP:
+    case ENXIO:   // a FIFO without a reader, a socket
+    case ETXTBSY:
+    case ENOSYS:  // no way to resolve a name safely: refuse it
+      return kErrAccessDenied;
+    default: return kErrGeneralFailure;  // EIO and every other disk error
   }
 }
 
@@ -52,6 +72,84 @@ bool iequal(std::string_view a, std::string_view b) {
     if (std::toupper(ca) != std::toupper(cb)) return false;
   }
   return true;
+}
+
+// Opens rel (relative to dirfd) by the kernel's rule that no step of the
+// resolution may leave dirfd: "..", an absolute name or a symlink that
+// leads out fails with EXDEV, whenever and however the directory changes.
+int open_beneath(int dirfd, const std::string& rel, int flags, mode_t mode = 0) {
+  open_how how{};
+  how.flags = uint64_t(unsigned(flags));
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (int tries = 0;; ++tries) {
+    long fd = ::syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
+    if (fd >= 0) return int(fd);
+    // EAGAIN: a rename raced the resolution; the kernel asks for a retry.
+    if (errno == EINTR || (errno == EAGAIN && tries < 16)) continue;
+    return -1;
+  }
+}
+
+// The spelling of the entry of directory fd list that matches want
+// regardless of case; takes list over and closes it.
+std::optional<std::string> find_entry(int list, const std::string& want) {
+  struct stat st {};
+  if (::fstatat(list, want.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    ::close(list);
+    return want;
+  }
+  DIR* d = ::fdopendir(list);
+  if (!d) {
+    ::close(list);
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (dirent* e = ::readdir(d)) {
+    if (iequal(e->d_name, want)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// A write that reports a reader gone as EPIPE without raising SIGPIPE in
+// the process.
+ssize_t write_quietly(int fd, const void* data, size_t len) {
+  sigset_t pipe_signal, old;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+  ssize_t n = ::write(fd, data, len);
+  int err = errno;
+  if (n < 0 && err == EPIPE && !sigismember(&old, SIGPIPE)) {
+    timespec none{};
+    sigtimedwait(&pipe_signal, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return n;
+}
+
+// A printer command made of plain words runs without a shell, so that one
+// which can't be started is known at once.
+bool plain_words(std::string_view cmd) {
+  return cmd.find_first_of("|&;<>()$`\\\"'*?[]#~=%{}!\n") == std::string_view::npos;
+}
+
+std::vector<std::string> words(std::string_view cmd) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < cmd.size()) {
+    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < cmd.size() && cmd[j] != ' ' && cmd[j] != '\t') ++j;
+    if (j > i) out.emplace_back(cmd.substr(i, j - i));
+    i = j;
+  }
+  return out;
 }
 
 }  // namespace
@@ -112,7 +210,9 @@ Machine::Machine(Config cfg) : cfg_(std::move(cfg)), mem_(kMemorySize, 0) {
 }
 
 Machine::~Machine() {
-  if (printer_pipe_) ::pclose(printer_pipe_);
+  files_.clear();
+  printer_close();
+  if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
 // ---- memory ---------------------------------------------------------------
@@ -484,6 +584,7 @@ bool Machine::push_key(uint8_t ch, uint8_t scan) {
     return false;
   }
   keys_.push_back(uint16_t(ch | (scan << 8)));
+  ++keys_pushed_;
   return true;
 }
 
@@ -626,10 +727,14 @@ DosResult Machine::dos_free(uint16_t seg) {
 
 // ---- DOS: files ----------------------------------------------------------------------
 
-std::filesystem::path Machine::resolve(std::string_view name, bool for_create,
-                                       uint16_t& err) const {
-  namespace fs = std::filesystem;
-  err = 0;
+struct Machine::Resolved {
+  std::string rel;             // the host's spelling, relative to the directory
+  bool exists = false;         // the last component has an entry (maybe a symlink)
+  bool parent_writable = true; // the directory that holds it lacks no owner-write bit
+};
+
+uint16_t Machine::resolve(std::string_view name, Resolved& out) const {
+  if (auto nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
   if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
   std::vector<std::string> parts;
   std::string cur;
@@ -642,7 +747,7 @@ std::filesystem::path Machine::resolve(std::string_view name, bool for_create,
     }
   }
   if (!cur.empty()) parts.push_back(cur);
-  // Keep the path inside the directory that stands for the drive.
+  // ".." stops at the directory that stands for the drive, as at a root.
   std::vector<std::string> clean;
   for (auto& p : parts) {
     if (p == ".") continue;
@@ -652,45 +757,30 @@ std::filesystem::path Machine::resolve(std::string_view name, bool for_create,
     }
     clean.push_back(p);
   }
-  if (clean.empty()) {
-    err = kErrFileNotFound;
-    return {};
-  }
-  fs::path dir = cfg_.directory;
+  if (clean.empty()) return kErrFileNotFound;
+  // The directory is taken at the first file service and kept for the run.
+  if (dir_fd_ < 0) dir_fd_ = ::open(cfg_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return kErrPathNotFound;
+  // Each component as the host spells it. The listing only finds names; the
+  // open that follows resolves them again by the kernel's rule.
+  std::string rel;
   for (size_t i = 0; i < clean.size(); ++i) {
     bool last = i + 1 == clean.size();
-    std::error_code ec;
-    fs::path found;
-    if (fs::is_directory(dir, ec)) {
-      fs::path exact = dir / clean[i];
-      if (fs::exists(fs::symlink_status(exact, ec))) {
-        found = exact;
-      } else {
-        for (auto& e : fs::directory_iterator(dir, ec)) {
-          if (iequal(e.path().filename().string(), clean[i])) {
-            found = e.path();
-            break;
-          }
-        }
-      }
-    } else {
-      err = kErrPathNotFound;
-      return {};
+    int list = rel.empty() ? ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : open_beneath(dir_fd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return errno == ENOENT ? uint16_t(kErrPathNotFound) : dos_error_from_errno(errno);
+    if (last) {
+      struct stat st {};
+      out.parent_writable = ::fstat(list, &st) == 0 && (st.st_mode & S_IWUSR);
     }
-    if (found.empty()) {
-      if (!last) {
-        err = kErrPathNotFound;
-        return {};
-      }
-      if (!for_create) {
-        err = kErrFileNotFound;
-        return {};
-      }
-      found = dir / clean[i];
-    }
-    dir = found;
+    std::optional<std::string> found = find_entry(list, clean[i]);
+    if (!found && !last) return kErrPathNotFound;
+    if (last) out.exists = found.has_value();
+    if (!rel.empty()) rel += '/';
+    rel += found ? *found : clean[i];
   }
-  return dir;
+  out.rel = std::move(rel);
+  return 0;
 }
 
 DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, uint8_t attr) {
@@ -724,31 +814,42 @@ DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, u
     files_[handle] = std::move(f);
     return okv(uint32_t(handle));
   }
-  uint16_t err = 0;
-  auto path = resolve(name, create, err);
-  if (err) return fail(err);
-  struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  // The DOS read-only attribute is the owner's write bit; a directory is
-  // never a file.
-  if (exists && S_ISDIR(st.st_mode)) return fail(kErrAccessDenied);
-  bool wants_write = create || access != 0;
-  if (exists && wants_write && !(st.st_mode & S_IWUSR)) return fail(kErrAccessDenied);
-  if (!exists && create) {
-    struct stat dst {};
-    if (::stat(path.parent_path().c_str(), &dst) == 0 && !(dst.st_mode & S_IWUSR))
-      return fail(kErrAccessDenied);
+  Resolved where;
+  if (uint16_t err = resolve(name, where)) return fail(err);
+  if (!where.exists && !create) return fail(kErrFileNotFound);
+  // Non-blocking, so that a FIFO or a device returns at once to be refused.
+  const int flags = (create || access == 2 ? O_RDWR : access == 1 ? O_WRONLY : O_RDONLY) |
+                    O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  bool created = false;
+  if (where.exists) fd = open_beneath(dir_fd_, where.rel, flags);
+  // A new file; or a dangling symlink, whose target is created only where
+  // it stays inside the directory.
+  if (create && (!where.exists || (fd < 0 && errno == ENOENT))) {
+    if (!where.parent_writable) return fail(kErrAccessDenied);
+    fd = open_beneath(dir_fd_, where.rel, flags | O_CREAT, (attr & 1) ? 0444 : 0666);
+    created = fd >= 0;
   }
-  int flags = create ? (O_RDWR | O_CREAT | O_TRUNC)
-                     : (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR);
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, (attr & 1) ? 0444 : 0666);
   if (fd < 0) return fail(dos_error_from_errno(errno));
+  auto refuse = [&](uint16_t err) {
+    ::close(fd);
+    return fail(err);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(dos_error_from_errno(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(kErrAccessDenied);
+  // The DOS read-only attribute is the owner's write bit.
+  bool wants_write = create || access != 0;
+  if (!created && wants_write && !(st.st_mode & S_IWUSR)) return refuse(kErrAccessDenied);
   uint8_t share = (mode >> 4) & 7;
   int lock = (create || share == 1 || share == 2) ? LOCK_EX : LOCK_SH;
-  if (::flock(fd, lock | LOCK_NB) != 0) {
-    ::close(fd);
-    return fail(kErrSharingViolation);
+  if (::flock(fd, lock | LOCK_NB) != 0) return refuse(kErrSharingViolation);
+  // A create empties the file only now that it holds the lock.
+  if (create && !created && st.st_size > 0) {
+    if (::ftruncate(fd, 0) != 0) return refuse(dos_error_from_errno(errno));
+    if (cfg_.disk_free) *cfg_.disk_free += uint64_t(st.st_size);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f->fd = fd;
   f->kind = OpenFile::File;
   files_[handle] = std::move(f);
@@ -828,27 +929,6 @@ DosResult Machine::dos_read_mem(uint16_t handle, FarPtr dst, uint16_t len) {
   return r;
 }
 
-bool Machine::printer_write(const void* data, size_t len) {
-  if (cfg_.capture_printer) {
-    printer_captured_.append(static_cast<const char*>(data), len);
-    printer_chunks_.push_back(len);
-    return true;
-  }
-  if (cfg_.printer.empty()) return false;
-  if (cfg_.printer[0] == '|') {
-    if (!printer_pipe_) printer_pipe_ = ::popen(cfg_.printer.c_str() + 1, "w");
-    if (!printer_pipe_) return false;
-    bool ok = std::fwrite(data, 1, len, printer_pipe_) == len;
-    std::fflush(printer_pipe_);
-    return ok;
-  }
-  FILE* f = std::fopen(cfg_.printer.c_str(), "ab");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, len, f) == len;
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
-}
-
 DosResult Machine::dos_write(uint16_t handle, const void* src, uint16_t len) {
   service_cost();
   if (handle >= files_.size() || !files_[handle]) return fail(kErrInvalidHandle);
@@ -856,30 +936,45 @@ DosResult Machine::dos_write(uint16_t handle, const void* src, uint16_t len) {
   switch (f.kind) {
     case OpenFile::File: {
       if (f.access == 0) return fail(kErrAccessDenied);
+      struct stat st {};
+      off_t pos = ::lseek(f.fd, 0, SEEK_CUR);
+      if (pos < 0 || ::fstat(f.fd, &st) != 0) return fail(dos_error_from_errno(errno));
+      const uint64_t size = uint64_t(st.st_size), at = uint64_t(pos);
       if (len == 0) {
-        off_t pos = ::lseek(f.fd, 0, SEEK_CUR);
-        if (pos >= 0 && ::ftruncate(f.fd, pos) != 0) return fail(kErrAccessDenied);
+        if (::ftruncate(f.fd, pos) != 0) return fail(dos_error_from_errno(errno));
+        if (cfg_.disk_free) {
+          if (at < size) *cfg_.disk_free += size - at;
+          else *cfg_.disk_free -= std::min(*cfg_.disk_free, at - size);
+        }
         return okv(0);
+      }
+      size_t want = len;
+      if (cfg_.disk_free) {
+        // The file may grow by the free space, no further.
+        const uint64_t reach = size + *cfg_.disk_free;
+        if (at + len > reach) want = at >= reach ? 0 : size_t(reach - at);
       }
       size_t total = 0;
       auto* in = static_cast<const uint8_t*>(src);
-      while (total < len) {
-        ssize_t n = ::write(f.fd, in + total, len - total);
+      while (total < want) {
+        ssize_t n = ::write(f.fd, in + total, want - total);
         if (n < 0) {
           if (errno == EINTR) continue;
+          // A full disk, a quota or a size limit: a short write.
           if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
+          if (total > 0) break;
           return fail(dos_error_from_errno(errno));
         }
         if (n == 0) break;
         total += size_t(n);
       }
+      if (cfg_.disk_free && at + total > size)
+        *cfg_.disk_free -= std::min(*cfg_.disk_free, at + total - size);
       return okv(uint32_t(total));
     }
     case OpenFile::ConsoleIn:
     case OpenFile::ConsoleOut: write_stdout(src, len); return okv(len);
-    case OpenFile::Printer:
-      if (!printer_write(src, len)) return fail(kErrWriteFault);
-      return okv(len);
+    case OpenFile::Printer: return printer_write(src, len);
     case OpenFile::Null:
     case OpenFile::Aux: return okv(len);
   }
@@ -899,8 +994,13 @@ DosResult Machine::dos_seek(uint16_t handle, uint8_t origin, int32_t offset) {
   if (f.kind != OpenFile::File) return okv(0);
   if (origin > 2) return fail(kErrInvalidFunction);
   int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  off_t was = ::lseek(f.fd, 0, SEEK_CUR);
   off_t pos = ::lseek(f.fd, offset, whence);
   if (pos < 0) return fail(kErrInvalidFunction);
+  if (uint64_t(pos) > std::numeric_limits<uint32_t>::max()) {
+    ::lseek(f.fd, was, SEEK_SET);
+    return fail(kErrInvalidFunction);
+  }
   return okv(uint32_t(pos));
 }
 
@@ -934,18 +1034,140 @@ void Machine::exit(int code) {
 
 // ---- printer ---------------------------------------------------------------------------
 
+bool Machine::printer_open() {
+  if (printer_fd_ >= 0) return true;
+  const std::string& target = cfg_.printer;
+  if (target.empty()) return false;
+  if (target[0] != '|') {
+    printer_fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                         0666);
+    return printer_fd_ >= 0;
+  }
+  const std::string command = target.substr(1);
+  std::vector<std::string> argv_words;
+  if (plain_words(command)) argv_words = words(command);
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, p[0], STDIN_FILENO);
+  pid_t pid = -1;
+  int rc;
+  if (!argv_words.empty()) {
+    std::vector<char*> argv;
+    for (auto& w : argv_words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  } else {
+    char sh[] = "sh", dash_c[] = "-c";
+    std::string text = command;
+    char* argv[] = {sh, dash_c, text.data(), nullptr};
+    rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(p[0]);
+  if (rc != 0) {
+    ::close(p[1]);
+    return false;
+  }
+  ::fcntl(p[1], F_SETFL, O_NONBLOCK);
+  printer_fd_ = p[1];
+  printer_pid_ = pid;
+  return true;
+}
+
+void Machine::printer_close() {
+  if (printer_fd_ >= 0) ::close(printer_fd_);
+  printer_fd_ = -1;
+  if (printer_pid_ <= 0) return;
+  // The command sees the end of its input; it gets a moment to finish with
+  // what it was sent, and one that goes on longer is left to run.
+  pid_t pid = printer_pid_;
+  printer_pid_ = -1;
+  if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+  int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    ::poll(&p, 1, 1000);
+    ::close(pidfd);
+  }
+  ::waitpid(pid, nullptr, WNOHANG);
+}
+
+// What the open target can do now. A write of no bytes finds a device that
+// refuses every byte (a full disk, /dev/full); poll a pipe that is full or
+// whose reader is gone.
+uint8_t Machine::printer_probe() {
+  if (write_quietly(printer_fd_, "", 0) < 0 && errno != EAGAIN) {
+    printer_close();
+    return kPrnIoError;
+  }
+  pollfd p{printer_fd_, POLLOUT, 0};
+  int n = ::poll(&p, 1, 0);
+  if (n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+    printer_close();
+    return kPrnIoError;
+  }
+  if (n <= 0 || !(p.revents & POLLOUT)) return kPrnSelected;  // busy
+  return kPrnReady;
+}
+
 uint8_t Machine::printer_status(uint16_t port) {
   service_cost();
   if (port != 0) return kPrnTimeout;
   if (printer_initialised_ && cfg_.printer_status_after_init) return *cfg_.printer_status_after_init;
   if (cfg_.printer_status) return *cfg_.printer_status;
-  if (cfg_.capture_printer || !cfg_.printer.empty()) return kPrnReady;
-  return kPrnTimeout;
+  if (cfg_.capture_printer) return kPrnReady;
+  if (cfg_.printer.empty()) return kPrnTimeout;
+  printer_failed_ = false;
+  if (!printer_open()) {
+    printer_failed_ = true;
+    return kPrnIoError;
+  }
+  uint8_t status = printer_probe();
+  printer_failed_ = status == kPrnIoError;
+  return status;
 }
 
 uint8_t Machine::printer_init(uint16_t port) {
   if (port == 0) printer_initialised_ = true;
   return printer_status(port);
+}
+
+DosResult Machine::printer_write(const void* data, size_t len) {
+  if (cfg_.capture_printer) {
+    printer_captured_.append(static_cast<const char*>(data), len);
+    printer_chunks_.push_back(len);
+    return okv(uint32_t(len));
+  }
+  if (printer_failed_ || !printer_open()) {
+    printer_failed_ = true;
+    return fail(kErrWriteFault);
+  }
+  auto* in = static_cast<const uint8_t*>(data);
+  size_t taken = 0;
+  uint64_t last_taken_us = now_us_;
+  const uint64_t keys_before = keys_pushed_;
+  while (taken < len) {
+    ssize_t n = write_quietly(printer_fd_, in + taken, len - taken);
+    if (n > 0) {
+      taken += size_t(n);
+      last_taken_us = now_us_;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      // The reader is gone, the disk is full, the device failed.
+      printer_close();
+      printer_failed_ = true;
+      if (taken == 0) return fail(kErrWriteFault);
+      break;
+    }
+    // Busy: wait as the BIOS does, with time passing and keys coming in.
+    if (keys_pushed_ != keys_before || now_us_ - last_taken_us >= kPrinterWaitUs) break;
+    yield(Yield::Delay, now_us_ + kPrinterPollUs);
+  }
+  return okv(uint32_t(taken));
 }
 
 // ---- snapshot ----------------------------------------------------------------------------

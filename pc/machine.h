@@ -63,13 +63,15 @@ enum DosError : uint16_t {
   kErrInvalidFunction = 0x01,
   kErrFileNotFound = 0x02,
   kErrPathNotFound = 0x03,
-  kErrTooManyOpenFiles = 0x04,
+  kErrTooManyOpenFiles = 0x04,  // also: no room in the directory for a new entry
   kErrAccessDenied = 0x05,
   kErrInvalidHandle = 0x06,
   kErrInsufficientMemory = 0x08,
   kErrInvalidBlock = 0x09,
   kErrInvalidAccess = 0x0C,
+  kErrWriteProtect = 0x13,
   kErrWriteFault = 0x1D,
+  kErrGeneralFailure = 0x1F,
   kErrSharingViolation = 0x20,
 };
 
@@ -110,9 +112,11 @@ struct Config {
   // segment kFirstFreeSegment. The default leaves a realistic ~550 KB.
   uint16_t dos_memory_paragraphs = 0x8A00;
   // Where handle 4 and the BIOS printer port write: a host file path (bytes
-  // appended), "|command" (piped), or empty: no printer (the port reports
-  // time-out and handle-4 writes fail). The terminal front end fills it from
-  // the PC_PRINTER environment variable.
+  // appended), "|command" (piped to its standard input), or empty: no
+  // printer (the port reports time-out and handle-4 writes fail). A target
+  // that can't be opened or started, or refuses bytes, is a printer with an
+  // I/O error; one that stops taking bytes is a busy printer. The terminal
+  // front end fills it from the PC_PRINTER environment variable.
   std::string printer;
   // Tests: capture the printer's bytes in memory (see printer_bytes()); the
   // port reports ready unless printer_status says otherwise.
@@ -121,8 +125,14 @@ struct Config {
   // (interrupt 17h functions 02h and 01h). Unset: derived from the setting.
   std::optional<uint8_t> printer_status;
   std::optional<uint8_t> printer_status_after_init;
-  // The host directory that stands for DOS's current directory.
+  // The host directory that stands for DOS's current directory, taken at
+  // the first file service. Every name resolves beneath it: a symlink whose
+  // target leaves it is refused.
   std::filesystem::path directory = ".";
+  // Free space on the drive in bytes: writes that would grow the files past
+  // it come up short, as on a full disk, and it shrinks as files grow.
+  // Unset: only the host's own limits.
+  std::optional<uint64_t> disk_free;
   // Standard input/output redirected (not the console). When stdout is
   // redirected, handle 1 and 2 writes go to stdout_sink instead of the screen;
   // when stdin is redirected, handle 0 reads (and DOS console input) take
@@ -304,20 +314,27 @@ class Machine {
   DosResult dos_free(uint16_t seg);
   // 3Dh: open; mode bits 0-2 access (0 read, 1 write, 2 both), bits 4-6
   // sharing (10h deny all, 20h deny write, 30h deny read, 40h deny none).
-  // Names match host files case-insensitively in cfg.directory.
+  // Names match host files case-insensitively in cfg.directory and resolve
+  // beneath it; only regular files open (anything else is access denied,
+  // at once). Host errors become DOS's: a read-only file system the
+  // write-protect error, a disk error the general failure.
   DosResult dos_open(std::string_view name, uint8_t mode);
   // 3Ch: create or truncate, opened for reading and writing. attr bit 0 makes
-  // the new file read-only.
+  // the new file read-only. An existing file is emptied only once the
+  // handle holds its lock, so a refused create changes nothing; a directory
+  // with no room for the new entry gives kErrTooManyOpenFiles.
   DosResult dos_create(std::string_view name, uint8_t attr = 0);
   // 3Fh: read up to len bytes; value = bytes read (0 at the end).
   DosResult dos_read(uint16_t handle, void* dst, uint16_t len);
   // The same into machine memory (the offset wraps inside its segment).
   DosResult dos_read_mem(uint16_t handle, FarPtr dst, uint16_t len);
-  // 40h: write; value = bytes written, fewer than len when the disk is full.
-  // len 0 truncates a file at the current position.
+  // 40h: write; value = bytes written, fewer than len when the disk is full
+  // (or the printer stays busy). len 0 truncates a file at the current
+  // position.
   DosResult dos_write(uint16_t handle, const void* src, uint16_t len);
   DosResult dos_write_mem(uint16_t handle, FarPtr src, uint16_t len);
-  // 42h: origin 0 start, 1 current, 2 end; value = new position.
+  // 42h: origin 0 start, 1 current, 2 end; value = new position. A position
+  // that DOS's 32 bits can't hold is refused, and the position stays.
   DosResult dos_seek(uint16_t handle, uint8_t origin, int32_t offset);
   // 3Eh.
   DosResult dos_close(uint16_t handle);
@@ -330,6 +347,9 @@ class Machine {
 
   // ---- interrupt 17h: printer -------------------------------------------
   // 02h: status of port 0 (AH); 01h: initialise it, returning the status.
+  // Asking opens or starts the target: ready (90h), busy (10h: it takes no
+  // bytes now), I/O error (08h: it can't be opened, started or written).
+  // A printer that failed stays failed for writes until asked again.
   uint8_t printer_status(uint16_t port = 0);
   uint8_t printer_init(uint16_t port = 0);
   // What the printer received (capture_printer), and the size of each
@@ -338,6 +358,11 @@ class Machine {
   const std::vector<size_t>& printer_writes() const { return printer_chunks_; }
   // Whether interrupt 17h function 01h has initialised port 0.
   bool printer_initialised() const { return printer_initialised_; }
+  // A handle-4 write to a busy printer waits (a yield point: keys still come
+  // in) until the printer takes the bytes, a key arrives, or it has taken
+  // nothing for this long; then it returns what was taken.
+  static constexpr uint64_t kPrinterWaitUs = 3000000;
+  static constexpr uint64_t kPrinterPollUs = 10000;
 
   // ---- clock -----------------------------------------------------------
   // Busy-wait of ms milliseconds (a yield point).
@@ -380,12 +405,16 @@ class Machine {
 
  private:
   struct OpenFile;
+  struct Resolved;
   uint8_t retrace_bits(uint64_t t) const;
   void default_palette(uint8_t mode);
   void write_stdout(const void* data, size_t len);
   DosResult open_path(std::string_view name, uint8_t mode, bool create, uint8_t attr);
-  std::filesystem::path resolve(std::string_view name, bool for_create, uint16_t& err) const;
-  bool printer_write(const void* data, size_t len);
+  uint16_t resolve(std::string_view name, Resolved& out) const;
+  DosResult printer_write(const void* data, size_t len);
+  bool printer_open();
+  void printer_close();
+  uint8_t printer_probe();
 
   Config cfg_;
   FrontEnd* fe_ = nullptr;
@@ -396,6 +425,7 @@ class Machine {
   std::array<uint8_t, 768> dac_{};
   uint8_t dac_write_index_ = 0, dac_write_component_ = 0;
   std::deque<uint16_t> keys_;
+  uint64_t keys_pushed_ = 0;
   int pending_extended_ = -1;  // scan code still owed by 07h/08h
   bool mouse_installed_ = false;
   int32_t mouse_dx_ = 0, mouse_dy_ = 0;
@@ -410,6 +440,7 @@ class Machine {
   void service_cost();
   bool empty_poll();  // records an empty poll; true when it found the program idle
   uint32_t beeps_ = 0;
+  mutable int dir_fd_ = -1;  // the directory that stands for the drive (O_PATH)
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle
   struct MemBlock {
     uint16_t seg, paras;
@@ -418,7 +449,9 @@ class Machine {
   std::string printer_captured_;
   std::vector<size_t> printer_chunks_;
   bool printer_initialised_ = false;
-  FILE* printer_pipe_ = nullptr;
+  int printer_fd_ = -1;        // the open target, non-blocking
+  int printer_pid_ = -1;       // the command it pipes to
+  bool printer_failed_ = false;  // until the status is asked again
   std::string stdout_captured_;
   size_t stdin_pos_ = 0;
 };

@@ -1,12 +1,23 @@
-// DOS files, memory and standard handles on the host directory.
+// DOS files, memory and standard handles on the host directory; the
+// directory's boundary, the files that are no files, the host's errors, the
+// disk size, and the printer's targets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "pc/frontend.h"
+#include "pc/headless/harness.h"
 #include "pc/machine.h"
+#include "tests/pc/host_conditions.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +36,14 @@ class Dos : public ::testing::Test {
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, ec);
     fs::remove_all(dir_, ec);
+    fs::remove_all(outside(), ec);
   }
+  // A directory beside the machine's, which no name may reach.
+  fs::path outside() const { return dir_.string() + "-outside"; }
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
-  std::string get(const std::string& name) {
+  std::string get(const fs::path& name) {
     std::ifstream f(dir_ / name, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -189,6 +203,286 @@ TEST_F(Dos, StandardHandlesAndRedirection) {
   EXPECT_EQ(m.stdout_bytes(), "out\r\n");
   EXPECT_EQ(m.peek(0xB800, 0), ' ');
   EXPECT_EQ(m.dos_read_char(false), 'k');
+}
+
+// ---- the directory's boundary ----------------------------------------------------
+
+TEST_F(Dos, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
+  fs::create_directories(outside() / "deep");
+  std::ofstream(outside() / "secret") << "outside bytes";
+  put("real.dat", "inside");
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("real.dat", dir_ / "in.lnk");
+  fs::create_symlink("../real.dat", dir_ / "sub" / "up.lnk");
+  fs::create_symlink("sub", dir_ / "down");
+  const std::string leaving = "../" + outside().filename().string();
+  struct Link {
+    const char* name;
+    fs::path target;
+  };
+  const Link out_links[] = {
+      {"abs.lnk", outside() / "secret"},              // an absolute target
+      {"rel.lnk", leaving + "/secret"},                // a relative one that climbs out
+      {"gone.lnk", outside() / "gone.dat"},            // dangling
+      {"gone2.lnk", leaving + "/gone2.dat"},           // dangling, relative
+      {"ascii.dox", outside() / "ascii.dox"},          // found by a differently cased name
+      {"away", outside() / "deep"},                    // a folder
+  };
+  for (const Link& l : out_links) fs::create_symlink(l.target, dir_ / l.name);
+
+  pc::Machine m(cfg_);
+  for (const char* name : {"IN.LNK", "sub\\UP.LNK", "DOWN\\..\\DOWN\\up.lnk"}) {
+    SCOPED_TRACE(name);
+    auto h = m.dos_open(name, 2);
+    ASSERT_TRUE(h) << h.error;
+    char buf[8] = {};
+    EXPECT_EQ(m.dos_read(uint16_t(h.value), buf, 8).value, 6u);
+    EXPECT_EQ(std::string(buf, 6), "inside");
+    m.dos_close(uint16_t(h.value));
+  }
+  for (const char* name :
+       {"ABS.LNK", "REL.LNK", "GONE.LNK", "GONE2.LNK", "ASCII.DOX", "AWAY\\SECRET2", "away\\new.dat"}) {
+    SCOPED_TRACE(name);
+    for (uint8_t mode : {0, 1, 2}) EXPECT_EQ(m.dos_open(name, mode).error, pc::kErrAccessDenied) << int(mode);
+    EXPECT_EQ(m.dos_create(name).error, pc::kErrAccessDenied);
+  }
+  EXPECT_EQ(get(outside() / "secret"), "outside bytes");
+  EXPECT_EQ(fs::directory_iterator(outside() / "deep"), fs::directory_iterator());
+  for (const char* made : {"gone.dat", "gone2.dat", "ascii.dox", "ASCII.DOX"})
+    EXPECT_FALSE(fs::exists(outside() / made)) << made;
+
+  // A dangling symlink whose target stays inside creates that target.
+  fs::create_symlink("made.dat", dir_ / "make.lnk");
+  auto c = m.dos_create("MAKE.LNK");
+  ASSERT_TRUE(c) << c.error;
+  m.dos_write(uint16_t(c.value), "new", 3);
+  m.dos_close(uint16_t(c.value));
+  EXPECT_EQ(get("made.dat"), "new");
+}
+
+TEST(DosFiles, OnlyRegularFilesOpenAndNothingWaitsOnTheOthers) {
+  std::vector<uint16_t> errors;
+  pc::headless::Harness h([&](pc::Machine& m) {
+    for (const char* name : {"FIFO", "SOCKET", "DEVICE", "FOLDER"}) {
+      for (uint8_t mode : {0, 1, 2}) errors.push_back(m.dos_open(name, mode).error);
+      errors.push_back(m.dos_create(name).error);
+    }
+    return 0;
+  });
+  const fs::path& dir = h.dir();
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(::mknod((dir / "DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // a null device
+  fs::create_directory(dir / "FOLDER");
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (dir / "SOCKET").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(h.run_until_exit(), 0) << "an open waited";
+  ::close(sock);
+  EXPECT_EQ(errors, std::vector<uint16_t>(16, pc::kErrAccessDenied));
+  EXPECT_TRUE(fs::is_fifo(dir / "FIFO"));
+  EXPECT_TRUE(fs::is_character_file(dir / "DEVICE"));
+}
+
+TEST_F(Dos, ARefusedCreateChangesNoByteOfTheFile) {
+  const std::string bytes(3120, 'r');
+  put("HELD.DAT", bytes);
+  pc::Machine holder(cfg_), other(cfg_);
+  // Another run holds the file: by an open that denies the rest, and by a
+  // create of its own that is still writing.
+  auto held = holder.dos_open("HELD.DAT", 0x12);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(other.dos_create("HELD.DAT").error, pc::kErrSharingViolation);
+  EXPECT_EQ(get("HELD.DAT"), bytes);
+
+  auto first = holder.dos_create("ASCII.DOX");
+  ASSERT_TRUE(first);
+  ASSERT_EQ(holder.dos_write(uint16_t(first.value), "first export", 12).value, 12u);
+  EXPECT_EQ(other.dos_create("ascii.dox").error, pc::kErrSharingViolation);
+  EXPECT_EQ(get("ASCII.DOX"), "first export");
+}
+
+// ---- the host's errors ------------------------------------------------------------
+
+TEST_F(Dos, AReadOnlyFileSystemIsAWriteProtectedDisk) {
+  auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=64k");
+  put("ROSTER.DAT", "on the disk");
+  disk.read_only();
+  pc::Machine m(cfg_);
+  EXPECT_EQ(m.dos_open("ROSTER.DAT", 2).error, pc::kErrWriteProtect);
+  EXPECT_EQ(m.dos_open("ROSTER.DAT", 1).error, pc::kErrWriteProtect);
+  EXPECT_EQ(m.dos_create("ROSTER.DAT").error, pc::kErrWriteProtect);
+  EXPECT_EQ(m.dos_create("NEW.DAT").error, pc::kErrWriteProtect);
+  EXPECT_TRUE(m.dos_open("ROSTER.DAT", 0));
+  EXPECT_EQ(get("ROSTER.DAT"), "on the disk");
+}
+
+TEST_F(Dos, ADirectoryWithNoRoomRefusesANewEntry) {
+  auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "nr_inodes=2");
+  pc::Machine m(cfg_);
+  auto one = m.dos_create("ONE.DAT");
+  ASSERT_TRUE(one) << one.error;
+  m.dos_close(uint16_t(one.value));
+  EXPECT_EQ(m.dos_create("TWO.DAT").error, pc::kErrTooManyOpenFiles);
+  EXPECT_TRUE(m.dos_create("ONE.DAT")) << "an existing entry needs no room";
+}
+
+TEST_F(Dos, AFullDiskIsAShortWrite) {
+  auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=8k");
+  pc::Machine m(cfg_);
+  auto h = m.dos_create("BIG.DAT");
+  ASSERT_TRUE(h);
+  const std::string block(12000, 'b');
+  auto r = m.dos_write(uint16_t(h.value), block.data(), uint16_t(block.size()));
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_LT(r.value, block.size());
+  auto again = m.dos_write(uint16_t(h.value), block.data(), 100);
+  ASSERT_TRUE(again) << again.error;
+  EXPECT_EQ(again.value, 0u);
+}
+
+TEST_F(Dos, ADiskErrorIsAGeneralFailure) {
+  auto bad = pc::fixtures::PrivateMount::FailingFile(dir_ / "BAD.DAT");
+  pc::Machine m(cfg_);
+  auto h = m.dos_open("BAD.DAT", 2);
+  ASSERT_TRUE(h) << h.error;
+  char buf[130];
+  EXPECT_EQ(m.dos_read(uint16_t(h.value), buf, 130).error, pc::kErrGeneralFailure);
+  EXPECT_EQ(m.dos_write(uint16_t(h.value), buf, 130).error, pc::kErrGeneralFailure);
+}
+
+TEST_F(Dos, AConfiguredDiskSizeFillsUpAndAnEmptiedFileGivesItsRoomBack) {
+  cfg_.disk_free = 100;
+  put("OLD.DAT", std::string(30, 'o'));
+  pc::Machine m(cfg_);
+  auto h = m.dos_create("A.DAT");
+  ASSERT_TRUE(h);
+  const uint16_t a = uint16_t(h.value);
+  const std::string bytes(70, 'x');
+  EXPECT_EQ(m.dos_write(a, bytes.data(), 60).value, 60u);
+  EXPECT_EQ(m.dos_write(a, bytes.data(), 70).value, 40u);  // the disk is full
+  EXPECT_EQ(m.dos_write(a, bytes.data(), 1).value, 0u);
+  m.dos_seek(a, 0, 10);
+  EXPECT_EQ(m.dos_write(a, bytes.data(), 50).value, 50u) << "overwriting takes no room";
+  m.dos_seek(a, 0, 90);
+  EXPECT_TRUE(m.dos_write(a, bytes.data(), 0));  // cut the file at 90
+  EXPECT_EQ(m.config().disk_free, 10u);
+  auto old = m.dos_create("OLD.DAT");  // emptied: its 30 bytes are free again
+  ASSERT_TRUE(old);
+  EXPECT_EQ(m.dos_write(uint16_t(old.value), bytes.data(), 70).value, 40u);
+  EXPECT_EQ(get("A.DAT").size(), 90u);
+  EXPECT_EQ(get("OLD.DAT").size(), 40u);
+}
+
+TEST_F(Dos, APositionBeyondThirtyTwoBitsIsRefusedAndThePositionStays) {
+  put("HUGE.DAT", "head");
+  fs::resize_file(dir_ / "HUGE.DAT", (uint64_t(1) << 32) + 10);  // sparse
+  pc::Machine m(cfg_);
+  auto h = m.dos_open("HUGE.DAT", 0);
+  ASSERT_TRUE(h);
+  const uint16_t f = uint16_t(h.value);
+  EXPECT_EQ(m.dos_seek(f, 0, 2).value, 2u);
+  EXPECT_FALSE(m.dos_seek(f, 2, 0));
+  EXPECT_EQ(m.dos_seek(f, 1, 0).value, 2u);
+  EXPECT_EQ(m.dos_seek(f, 2, -11).value, 0xFFFFFFFFu);
+}
+
+// ---- the printer's targets --------------------------------------------------------
+
+TEST_F(Dos, APrinterThatCannotTakeBytesIsNotReadyAndItsWritesFail) {
+  fs::create_directory(dir_ / "folder");
+  for (std::string target : {(dir_ / "no-folder" / "prn.txt").string(), (dir_ / "folder").string(),
+                             std::string("/dev/full"), std::string("|no-such-printer-command here")}) {
+    SCOPED_TRACE(target);
+    cfg_.printer = target;
+    pc::Machine m(cfg_);
+    EXPECT_EQ(m.printer_status() & 0x29, pc::kPrnIoError);
+    EXPECT_EQ(m.printer_init() & 0x29, pc::kPrnIoError);
+    auto r = m.dos_write(4, "\r\n", 2);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, pc::kErrWriteFault);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "no-folder"));
+}
+
+TEST_F(Dos, APrinterFileOrCommandTakesTheBytes) {
+  struct Case {
+    std::string target;
+    const char* result;
+  };
+  for (const Case& c : {Case{(dir_ / "prn.txt").string(), "prn.txt"},
+                        Case{"|cp /dev/stdin " + (dir_ / "plain.txt").string(), "plain.txt"},
+                        Case{"|tr a-z A-Z > " + (dir_ / "shell.txt").string(), "shell.txt"}}) {
+    SCOPED_TRACE(c.target);
+    {
+      cfg_.printer = c.target;
+      pc::Machine m(cfg_);
+      EXPECT_EQ(m.printer_status(), pc::kPrnReady);
+      auto r = m.dos_write(4, "page\f", 5);
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_EQ(r.value, 5u);
+    }
+    EXPECT_EQ(get(c.result), c.target[0] == '|' && c.target.find('>') != std::string::npos
+                                 ? "PAGE\f"
+                                 : "page\f");
+  }
+}
+
+// Pushes a key at the n-th machine delay, as a person typing while the
+// program waits.
+class KeyAtDelay : public pc::FrontEnd {
+ public:
+  explicit KeyAtDelay(int n) : n_(n) {}
+  void on_yield(pc::Machine& m, pc::Yield why, uint64_t until_us) override {
+    if (why == pc::Yield::Delay && ++delays_ == n_) m.push_key(0x18, 0x2D);
+    m.advance_time_to(until_us);
+  }
+  int delays_ = 0;
+
+ private:
+  int n_;
+};
+
+TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
+  const fs::path fifo = dir_ / "printer.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GE(capacity, 4096);
+  cfg_.printer = fifo.string();
+  pc::Machine m(cfg_);
+  KeyAtDelay fe(5);
+  m.set_front_end(&fe);
+  EXPECT_EQ(m.printer_status(), pc::kPrnReady);
+  const std::string page(uint16_t(capacity + 1000), 'p');
+  // A reader that takes nothing: the pipe fills, the wait ends at the key.
+  uint64_t t = m.now_us();
+  auto r = m.dos_write(4, page.data(), uint16_t(page.size()));
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.value, uint32_t(capacity));
+  EXPECT_EQ(fe.delays_, 5);
+  EXPECT_EQ(m.now_us() - t, 5 * pc::Machine::kPrinterPollUs + 1);
+  EXPECT_EQ(m.printer_status(), pc::kPrnSelected) << "busy";
+  // No key: the printer gives up after its wait.
+  t = m.now_us();
+  r = m.dos_write(4, page.data(), 10);
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.value, 0u);
+  EXPECT_GE(m.now_us() - t, pc::Machine::kPrinterWaitUs);
+  EXPECT_LT(m.now_us() - t, pc::Machine::kPrinterWaitUs + 2 * pc::Machine::kPrinterPollUs);
+  // Emptied, it takes bytes again; with its reader gone it fails.
+  std::string got(size_t(capacity), '\0');
+  EXPECT_EQ(::read(reader, got.data(), got.size()), capacity);
+  EXPECT_EQ(got, page.substr(0, size_t(capacity)));
+  EXPECT_EQ(m.printer_status(), pc::kPrnReady);
+  EXPECT_EQ(m.dos_write(4, "ok", 2).value, 2u);
+  ::close(reader);
+  EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault);
+  EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault) << "failed until asked again";
+  EXPECT_EQ(m.printer_status(), pc::kPrnIoError) << "a FIFO without a reader can't be opened";
+  m.set_front_end(nullptr);
 }
 
 }  // namespace

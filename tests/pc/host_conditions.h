@@ -1,0 +1,69 @@
+// Real host conditions for the file tests: a file system of its own (small,
+// with few entries, or read-only) mounted over a test's directory, and a
+// file whose every read and write fails with an I/O error. The mounts live
+// in a mount namespace private to the test process, so nothing outside it
+// sees them; the tests run as root.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace pc::fixtures {
+
+class PrivateMount {
+ public:
+  // tmpfs over dir, with mount options such as "size=8k" or "nr_inodes=2".
+  static PrivateMount Tmpfs(const std::filesystem::path& dir, const std::string& options) {
+    return PrivateMount(dir, "tmpfs", "tmpfs", options.c_str(), 0);
+  }
+  // The process's own memory file bound over the file name: a regular file
+  // whose reads and writes at the low offsets fail with EIO (nothing is
+  // mapped there).
+  static PrivateMount FailingFile(const std::filesystem::path& file) {
+    std::ofstream(file).put('\0');
+    return PrivateMount(file, "/proc/self/mem", nullptr, nullptr, MS_BIND);
+  }
+
+  PrivateMount(PrivateMount&& other) noexcept : target_(std::move(other.target_)) {
+    other.target_.clear();
+  }
+  PrivateMount& operator=(PrivateMount&&) = delete;
+  ~PrivateMount() {
+    if (!target_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+
+  // Makes the file system read-only from now on.
+  void read_only() {
+    ASSERT_EQ(::mount(nullptr, target_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+  }
+
+ private:
+  PrivateMount(const std::filesystem::path& target, const char* source, const char* type,
+               const char* options, unsigned long flags) {
+    static const bool private_namespace = [] {
+      return ::unshare(CLONE_NEWNS) == 0 &&
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    if (!private_namespace) {
+      ADD_FAILURE() << "no mount namespace of our own: " << std::strerror(errno);
+      return;
+    }
+    if (::mount(source, target.c_str(), type, flags, options) != 0) {
+      ADD_FAILURE() << "mount " << source << " on " << target << ": " << std::strerror(errno);
+      return;
+    }
+    target_ = target;
+  }
+
+  std::filesystem::path target_;
+};
+
+}  // namespace pc::fixtures
