@@ -15,12 +15,9 @@ constexpr uint8_t kWriteOnly = kDenyWrite | 1;
 constexpr uint8_t kReadOnly = kDenyWrite | 0;
 
 // DOS error codes beyond the machine's own list.
-constexpr uint16_t kErrWriteProtect = 0x13;
 constexpr uint16_t kErrUnknownUnit = 0x14;
 constexpr uint16_t kErrDriveNotReady = 0x15;
 constexpr uint16_t kErrUnknownMedia = 0x1A;
-constexpr uint16_t kErrWriteFaultDisk = 0x1D;
-constexpr uint16_t kErrGeneralFailure = 0x1F;
 constexpr uint16_t kErrLockViolation = 0x21;
 constexpr uint16_t kErrInvalidDrive = 0x0F;
 
@@ -37,15 +34,15 @@ std::string_view RosterFailureText(uint16_t dos_error) {
   switch (dos_error) {
     case pc::kErrSharingViolation:
     case kErrLockViolation:
-    case kErrWriteProtect:
+    case pc::kErrWriteProtect:
       return failure::kPermissionDenied;
     case pc::kErrTooManyOpenFiles: return failure::kTooManyFiles;
     case kErrDriveNotReady: return failure::kDiskNotReady;
     case kErrUnknownMedia: return failure::kDiskMedia;
-    case kErrWriteFaultDisk: return failure::kDeviceFault;
+    case pc::kErrWriteFault: return failure::kDeviceFault;
     case kErrInvalidDrive: return failure::kDeviceUnavailable;
     default:
-      if (dos_error >= kErrUnknownUnit && dos_error <= kErrGeneralFailure)
+      if (dos_error >= kErrUnknownUnit && dos_error <= pc::kErrGeneralFailure)
         return failure::kDeviceIo;
       return failure::kPathFileAccess;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace pc::fixtures {
@@ -48,12 +49,18 @@ class PrivateMount {
  private:
   PrivateMount(const std::filesystem::path& target, const char* source, const char* type,
                const char* options, unsigned long flags) {
-    static const bool private_namespace = [] {
-      return ::unshare(CLONE_NEWNS) == 0 &&
-             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    // A thread sees the namespace it was started in: the first mount must
+    // come before the run's worker thread starts.
+    static const std::string private_namespace = []() -> std::string {
+      auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+      if (std::distance(tasks, {}) != 1) return "another thread runs already";
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::strerror(errno);
+      return "";
     }();
-    if (!private_namespace) {
-      ADD_FAILURE() << "no mount namespace of our own: " << std::strerror(errno);
+    if (!private_namespace.empty()) {
+      ADD_FAILURE() << "no mount namespace of our own: " << private_namespace;
       return;
     }
     if (::mount(source, target.c_str(), type, flags, options) != 0) {

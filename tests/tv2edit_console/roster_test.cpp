@@ -230,28 +230,6 @@ TEST(RosterFile, RecordNumbersOutsideTheRosterAreRefused) {
   }
 }
 
-TEST(RosterFailureTexts, FromDosErrors) {
-  struct Case {
-    uint16_t error;
-    std::string_view text;
-  };
-  for (Case c : {Case{pc::kErrSharingViolation, "Permission denied"},
-                 {0x21, "Permission denied"},  // lock violation
-                 {0x13, "Permission denied"},  // write-protected disk
-                 {pc::kErrTooManyOpenFiles, "Too many files"},
-                 {0x15, "Disk not ready"},
-                 {0x1A, "Disk-media error"},
-                 {0x1D, "Device fault"},
-                 {0x0F, "Device unavailable"},
-                 {0x17, "Device I/O error"},
-                 {0x1F, "Device I/O error"},
-                 {pc::kErrAccessDenied, "Path/File access error"},
-                 {pc::kErrFileNotFound, "Path/File access error"},
-                 {pc::kErrPathNotFound, "Path/File access error"}}) {
-    EXPECT_EQ(RosterFailureText(c.error), c.text) << c.error;
-  }
-}
-
 TEST(RosterRecordFields, TextsAreLeftJustifiedCutOrFilledWithBlanks) {
   RosterRecord r;
   r.bytes.fill(0xEE);

@@ -1,0 +1,146 @@
+// The roster file's failures through the whole editor: each host condition
+// ends the run with its text in the fatal report, an empty row, "Hit any key
+// to return to system", and exit code 0 after one key.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/pc/host_conditions.h"
+#include "tests/tv2edit/tv2edit_fixture.h"
+
+namespace tv2edit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using pc::fixtures::PrivateMount;
+
+class RosterFileFailure : public EditorRun {
+ protected:
+  // The report's row: the text, the module and the position.
+  void ExpectReport(std::string_view text) {
+    const std::string line = std::string(text) + " in module TV2EDIT  at address 0F8C:1B46";
+    std::optional<int> at;
+    for (int r = 1; r <= 23 && !at; ++r)
+      if (Row(r).substr(0, line.size()) == line && Row(r).find_first_not_of(' ', line.size()) == std::string::npos)
+        at = r;
+    ASSERT_TRUE(at) << "no report \"" << line << "\"\n" << h().dump();
+    EXPECT_TRUE(RowBlank(*at + 1)) << h().dump();
+    EXPECT_EQ(Text(*at + 2, 1, 31), "Hit any key to return to system");
+    EXPECT_TRUE(RowBlank(*at + 3)) << "a short pause, then the key wait: nothing more";
+    EXPECT_FALSE(h().ended()) << "the report waits for a key";
+    Keys("Enter");
+    EXPECT_TRUE(h().ended());
+    EXPECT_EQ(h().exit_code(), 0);
+  }
+};
+
+TEST_F(RosterFileFailure, ADirectoryNamedLikeTheRosterCannotBeOpened) {
+  Start("");
+  fs::create_directory(h().dir() / "ROSTER.DAT");
+  Keys("Enter");
+  ExpectReport("Path/File access error");
+  EXPECT_TRUE(fs::is_directory(h().dir() / "ROSTER.DAT"));
+}
+
+TEST_F(RosterFileFailure, AMissingRosterInAReadOnlyDirectoryCannotBeCreated) {
+  Start("");
+  fs::permissions(h().dir(), fs::perms::owner_read | fs::perms::owner_exec);
+  Keys("Enter");
+  fs::permissions(h().dir(), fs::perms::owner_all);
+  ExpectReport("Path/File access error");
+  EXPECT_FALSE(h().file_exists("ROSTER.DAT"));
+}
+
+TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
+  std::string roster = EmptyRoster();
+  SetName(roster, 2, "Reader");
+  Start(roster);
+  fs::permissions(h().dir() / "ROSTER.DAT", fs::perms::owner_read | fs::perms::group_read);
+  Select('b');
+  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Reader     ");
+  Keys("Esc");
+  Type("y");
+  EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
+  ExpectReport("Path/File access error");
+  EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), roster));
+}
+
+// The host's own conditions: each reaches the text its disk error carries.
+struct HostCondition {
+  const char* name;
+  const char* text;
+  // Sets the condition up over the run's directory; what it returns lasts
+  // as long as the run.
+  std::function<std::optional<PrivateMount>(pc::headless::Harness&)> prepare;
+  bool opens;  // the roster opens, and the failure comes with the first record or the save
+};
+
+void PrintTo(const HostCondition& c, std::ostream* os) { *os << c.name; }
+
+class HostConditions : public RosterFileFailure, public ::testing::WithParamInterface<HostCondition> {};
+
+TEST_P(HostConditions, ReachTheirFailureText) {
+  const HostCondition& c = GetParam();
+  h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
+  std::optional<PrivateMount> mount = c.prepare(h());
+  h().run_until_wait();
+  if (c.opens) {
+    Select('x');
+    if (!h().ended() && Text(1, 9, 20) == " Thornvale II Editor") {
+      Keys("Esc");
+      Type("y");
+      EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
+    }
+  } else {
+    Keys("Enter");
+  }
+  ExpectReport(c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RosterFile, HostConditions,
+    ::testing::Values(
+        // A write-protected disk: the new roster cannot be created.
+        HostCondition{"ReadOnlyFileSystem", "Permission denied",
+                      [](pc::headless::Harness& h) {
+                        auto m = PrivateMount::Tmpfs(h.dir(), "size=64k");
+                        m.read_only();
+                        return std::optional<PrivateMount>(std::move(m));
+                      },
+                      false},
+        // A directory with no room for another entry.
+        HostCondition{"NoRoomForAnEntry", "Too many files",
+                      [](pc::headless::Harness& h) {
+                        return std::optional<PrivateMount>(PrivateMount::Tmpfs(h.dir(), "nr_inodes=1"));
+                      },
+                      false},
+        // A disk that fails to read the record.
+        HostCondition{"InputOutputError", "Device I/O error",
+                      [](pc::headless::Harness& h) {
+                        return std::optional<PrivateMount>(PrivateMount::FailingFile(h.dir() / "ROSTER.DAT"));
+                      },
+                      true},
+        // A disk with no room left for the record that grows the file.
+        HostCondition{"FullDisk", "Disk full",
+                      [](pc::headless::Harness& h) {
+                        h.write_file("ROSTER.DAT", std::string(3000, '\0'));
+                        h.machine().config().disk_free = 100;
+                        return std::optional<PrivateMount>();
+                      },
+                      true},
+        // A disk with no room left at all.
+        HostCondition{"FullFileSystem", "Disk full",
+                      [](pc::headless::Harness& h) {
+                        auto m = PrivateMount::Tmpfs(h.dir(), "size=4k");  // one page
+                        h.write_file("FILLER", std::string(4096, 'f'));
+                        h.write_file("ROSTER.DAT", "");
+                        return std::optional<PrivateMount>(std::move(m));
+                      },
+                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tv2edit::testing
