@@ -393,7 +393,7 @@ TEST(Export, ABarOfALongDocument) {
 
 struct blocked_case {
   const char* name;
-  std::function<void(const std::filesystem::path&)> prepare;
+  std::function<void(Harness&)> prepare;
 };
 
 void PrintTo(const blocked_case& c, std::ostream* os) { *os << c.name; }
@@ -402,7 +402,7 @@ class ExportFails : public ::testing::TestWithParam<blocked_case> {};
 
 TEST_P(ExportFails, EndsTheProgramWithTheMessage) {
   auto h = start_export(numbered_document(40));
-  GetParam().prepare(h->dir());
+  GetParam().prepare(*h);
   EXPECT_EQ(h->run_until_exit(), 255) << h->dump();
   EXPECT_EQ(h->row(1), "ERROR: Could not create ASCII.DOX!" + std::string(46, ' '));
   for (int row = 2; row <= 25; ++row) EXPECT_EQ(h->row(row), std::string(80, ' ')) << row;
@@ -414,18 +414,14 @@ INSTANTIATE_TEST_SUITE_P(
     Blocked, ExportFails,
     ::testing::Values(
         blocked_case{"ReadOnlyFile",
-                     [](const std::filesystem::path& dir) {
-                       std::FILE* f = std::fopen((dir / "ASCII.DOX").c_str(), "w");
-                       std::fclose(f);
-                       ::chmod((dir / "ASCII.DOX").c_str(), 0444);
+                     [](Harness& h) {
+                       h.write_file("ASCII.DOX", "");
+                       ::chmod((h.dir() / "ASCII.DOX").c_str(), 0444);
                      }},
         blocked_case{"ADirectory",
-                     [](const std::filesystem::path& dir) { std::filesystem::create_directory(dir / "ASCII.DOX"); }},
-        // A disk that takes nothing: the file is not reported done.
-        blocked_case{"DiskFull",
-                     [](const std::filesystem::path& dir) {
-                       std::filesystem::create_symlink("/dev/full", dir / "ASCII.DOX");
-                     }}),
+                     [](Harness& h) { std::filesystem::create_directory(h.dir() / "ASCII.DOX"); }},
+        // A disk that takes part of the file: it is not reported done.
+        blocked_case{"DiskFull", [](Harness& h) { h.machine().config().disk_free = 100; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,137 @@
+// KOR-DoX at the edges of its host: an export that would leave the
+// directory, and printers that can't print or stop taking bytes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "viewer/print.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kordox_test::feed;
+using kordox_test::in_reader;
+using kordox_test::numbered_document;
+using kordox_test::start_reader;
+using kordox_test::viewer_program;
+using pc::headless::Harness;
+
+std::string contents(const fs::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// A directory beside the run's, removed with it.
+struct Outside {
+  explicit Outside(const fs::path& dir) : path(dir.string() + "-outside") { fs::create_directory(path); }
+  ~Outside() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+TEST(ExportBoundary, ASymlinkLeadingOutIsNotFollowed) {
+  struct Case {
+    const char* link;        // the name in the directory
+    const char* target;      // in the directory beside it
+    bool target_exists;
+  };
+  for (const Case& c : {Case{"ASCII.DOX", "kept.txt", true}, Case{"ascii.dox", "made.txt", false}}) {
+    SCOPED_TRACE(c.link);
+    auto h = viewer_program(numbered_document(5), [](kordox::reader_state& rs) { kordox::export_ascii(rs); });
+    Outside out(h->dir());
+    if (c.target_exists) std::ofstream(out.path / c.target) << "outside bytes";
+    fs::create_symlink(out.path / c.target, h->dir() / c.link);
+    EXPECT_EQ(h->run_until_exit(), 255);
+    EXPECT_EQ(h->text(1, 1, 34), "ERROR: Could not create ASCII.DOX!");
+    if (c.target_exists)
+      EXPECT_EQ(contents(out.path / c.target), "outside bytes");
+    else
+      EXPECT_FALSE(fs::exists(out.path / c.target));
+  }
+}
+
+TEST(ExportBoundary, ASymlinkThatStaysInsideIsWrittenThrough) {
+  auto h = viewer_program(numbered_document(2), [](kordox::reader_state& rs) { kordox::export_ascii(rs); });
+  fs::create_directory(h->dir() / "out");
+  fs::create_symlink("out/export.txt", h->dir() / "ASCII.DOX");
+  h->run_until_wait();
+  h->key("a");
+  EXPECT_EQ(h->run_until_exit(), 0);
+  EXPECT_EQ(h->read_file("out/export.txt"), "Line 00000\r\nLine 00001\r\n");
+}
+
+TEST(PrinterTargets, OneThatCannotTakeBytesIsNotReady) {
+  for (std::string target : {std::string("no-folder/printer.txt"), std::string("folder"),
+                             std::string("/dev/full"), std::string("|no-such-printer-command")}) {
+    SCOPED_TRACE(target);
+    auto h = start_reader(numbered_document(30));
+    fs::create_directory(h->dir() / "folder");
+    pc::Config& cfg = h->machine().config();
+    cfg.capture_printer = false;
+    cfg.printer = target[0] == '|' || target[0] == '/' ? target : (h->dir() / target).string();
+    const std::string before = h->dump();
+    h->key("F2");
+    h->run_for_ms(10);
+    ASSERT_EQ(h->state(), pc::headless::State::Paused);
+    EXPECT_EQ(h->text(12, 29, 22), "  Printer not ready!  ") << h->dump();
+    h->run_until_wait();
+    EXPECT_EQ(h->dump(), before);
+    EXPECT_FALSE(fs::exists(h->dir() / "no-folder"));
+  }
+}
+
+TEST(PrinterTargets, CtrlXStopsAJobOnAPrinterThatStopsTakingBytes) {
+  auto h = start_reader(numbered_document(2000));
+  const fs::path fifo = h->dir() / "printer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // takes nothing until the end
+  ASSERT_GE(reader, 0);
+  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GE(capacity, 4096);
+  pc::Config& cfg = h->machine().config();
+  cfg.capture_printer = false;
+  cfg.printer = fifo.string();
+  const std::string page = h->dump();
+  h->key("F2");
+  h->run_for_ms(1000);  // the printer has been full for a while
+  ASSERT_EQ(h->state(), pc::headless::State::Paused) << "the program waits on the printer";
+  EXPECT_EQ(h->text(12, 21, 39), "  Now Printing... Press [^X] to Abort  ");
+  const uint64_t pressed_ms = h->now_ms();
+  h->press("Ctrl+X");
+  h->run_until_wait();
+  ASSERT_EQ(h->state(), pc::headless::State::Waiting);
+  // The line being sent comes up short at the key; only the form feed then
+  // waits for the printer, no further line does.
+  EXPECT_LT(h->now_ms() - pressed_ms, 2 * pc::Machine::kPrinterWaitUs / 1000);
+  EXPECT_EQ(h->dump(), page) << "the reader's page is back";
+  std::string got(size_t(capacity) + 1, '\0');
+  const ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  ASSERT_GT(n, 0);
+  ASSERT_LE(n, capacity) << "nothing after the printer was full";
+  got.resize(size_t(n));
+  // The lines up to the one that found the printer full, then the form
+  // feed, which still fitted.
+  std::string lines = "\r";
+  for (int i = 0; lines.size() + 1 < got.size(); ++i) {
+    char line[24];
+    std::snprintf(line, sizeof line, "Line %05d\n\r", i);
+    lines += line;
+  }
+  EXPECT_EQ(got, lines + "\f");
+  feed(*h, "Esc");
+}
+
+}  // namespace
