@@ -1,4 +1,5 @@
 // Start-up, the document, the frame screen, the text view and the key loop.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -60,8 +61,10 @@ void CompactViewer::cv_main() {
   }
   handle_ = uint16_t(opened.value);
 
-  const uint32_t size = m_.dos_seek(handle_, 2, 0).value;
-  const uint32_t need = kPictureParagraphs + size / 16 + 1;
+  // A size that DOS can't report (a file of 4 GB or more) is more than any
+  // block of memory holds.
+  const auto end = m_.dos_seek(handle_, 2, 0);
+  const uint32_t need = end ? kPictureParagraphs + end.value / 16 + 1 : UINT32_MAX;
   uint32_t largest;
   if (auto query = m_.dos_alloc(0xFFFF); query.ok) {
     m_.dos_free(query.seg);

@@ -1,9 +1,6 @@
 // KOR-DoX at the edges of its host: an export that would leave the
 // directory, and printers that can't print or stop taking bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/pc/host_conditions.h"
 #include "viewer/print.h"
 #include "viewer_fixture.h"
 
@@ -22,7 +20,7 @@ using kordox_test::in_reader;
 using kordox_test::numbered_document;
 using kordox_test::start_reader;
 using kordox_test::viewer_program;
-using pc::headless::Harness;
+using Outside = pc::fixtures::OutsideDir;
 
 std::string contents(const fs::path& file) {
   std::ifstream f(file, std::ios::binary);
@@ -30,16 +28,6 @@ std::string contents(const fs::path& file) {
   ss << f.rdbuf();
   return ss.str();
 }
-
-// A directory beside the run's, removed with it.
-struct Outside {
-  explicit Outside(const fs::path& dir) : path(dir.string() + "-outside") { fs::create_directory(path); }
-  ~Outside() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 TEST(ExportBoundary, ASymlinkLeadingOutIsNotFollowed) {
   struct Case {
@@ -94,15 +82,10 @@ TEST(PrinterTargets, OneThatCannotTakeBytesIsNotReady) {
 
 TEST(PrinterTargets, CtrlXStopsAJobOnAPrinterThatStopsTakingBytes) {
   auto h = start_reader(numbered_document(2000));
-  const fs::path fifo = h->dir() / "printer";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // takes nothing until the end
-  ASSERT_GE(reader, 0);
-  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
-  ASSERT_GE(capacity, 4096);
+  pc::fixtures::StalledPrinter printer(h->dir() / "printer");
   pc::Config& cfg = h->machine().config();
   cfg.capture_printer = false;
-  cfg.printer = fifo.string();
+  cfg.printer = printer.path.string();
   const std::string page = h->dump();
   h->key("F2");
   h->run_for_ms(1000);  // the printer has been full for a while
@@ -116,12 +99,9 @@ TEST(PrinterTargets, CtrlXStopsAJobOnAPrinterThatStopsTakingBytes) {
   // waits for the printer, no further line does.
   EXPECT_LT(h->now_ms() - pressed_ms, 2 * pc::Machine::kPrinterWaitUs / 1000);
   EXPECT_EQ(h->dump(), page) << "the reader's page is back";
-  std::string got(size_t(capacity) + 1, '\0');
-  const ssize_t n = ::read(reader, got.data(), got.size());
-  ::close(reader);
-  ASSERT_GT(n, 0);
-  ASSERT_LE(n, capacity) << "nothing after the printer was full";
-  got.resize(size_t(n));
+  const std::string got = printer.take();
+  ASSERT_FALSE(got.empty());
+  ASSERT_LE(got.size(), size_t(printer.capacity)) << "nothing after the printer was full";
   // The lines up to the one that found the printer full, then the form
   // feed, which still fitted.
   std::string lines = "\r";

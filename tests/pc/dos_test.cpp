@@ -445,13 +445,9 @@ class KeyAtDelay : public pc::FrontEnd {
 };
 
 TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
-  const fs::path fifo = dir_ / "printer.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
-  ASSERT_GE(capacity, 4096);
-  cfg_.printer = fifo.string();
+  pc::fixtures::StalledPrinter printer(dir_ / "printer.fifo");
+  const int capacity = printer.capacity;
+  cfg_.printer = printer.path.string();
   pc::Machine m(cfg_);
   KeyAtDelay fe(5);
   m.set_front_end(&fe);
@@ -473,12 +469,10 @@ TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
   EXPECT_GE(m.now_us() - t, pc::Machine::kPrinterWaitUs);
   EXPECT_LT(m.now_us() - t, pc::Machine::kPrinterWaitUs + 2 * pc::Machine::kPrinterPollUs);
   // Emptied, it takes bytes again; with its reader gone it fails.
-  std::string got(size_t(capacity), '\0');
-  EXPECT_EQ(::read(reader, got.data(), got.size()), capacity);
-  EXPECT_EQ(got, page.substr(0, size_t(capacity)));
+  EXPECT_EQ(printer.take(), page.substr(0, size_t(capacity)));
   EXPECT_EQ(m.printer_status(), pc::kPrnReady);
   EXPECT_EQ(m.dos_write(4, "ok", 2).value, 2u);
-  ::close(reader);
+  printer.leave();
   EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault);
   EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault) << "failed until asked again";
   EXPECT_EQ(m.printer_status(), pc::kPrnIoError) << "a FIFO without a reader can't be opened";

@@ -1,13 +1,17 @@
-// Real host conditions for the file tests: a file system of its own (small,
-// with few entries, or read-only) mounted over a test's directory, and a
-// file whose every read and write fails with an I/O error. The mounts live
-// in a mount namespace private to the test process, so nothing outside it
-// sees them; the tests run as root.
+// Real host conditions for the file tests: a directory beside the run's, a
+// printer that stops taking bytes, a file system of its own (small, with few
+// entries, or read-only) mounted over a test's directory, and a file whose
+// every read and write fails with an I/O error. The mounts live in a mount
+// namespace private to the test process, so nothing outside it sees them;
+// the tests run as root.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +21,49 @@
 #include <string>
 
 namespace pc::fixtures {
+
+// A directory beside dir, which no name of a run in dir may reach.
+struct OutsideDir {
+  explicit OutsideDir(const std::filesystem::path& dir) : path(dir.string() + "-outside") {
+    std::filesystem::create_directory(path);
+  }
+  ~OutsideDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+// A FIFO as the printer, whose reader holds it open and takes nothing until
+// asked: once its buffer of a page is full, the printer stops taking bytes.
+class StalledPrinter {
+ public:
+  explicit StalledPrinter(const std::filesystem::path& fifo) : path(fifo) {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    reader_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(reader_, 0);
+    capacity = ::fcntl(reader_, F_SETPIPE_SZ, 4096);
+    EXPECT_GE(capacity, 4096);
+  }
+  ~StalledPrinter() { leave(); }
+  // What the printer has received and not yet given up.
+  std::string take() {
+    std::string got(size_t(capacity) + 1, '\0');
+    ssize_t n = ::read(reader_, got.data(), got.size());
+    got.resize(n > 0 ? size_t(n) : 0);
+    return got;
+  }
+  // The reader goes away.
+  void leave() {
+    if (reader_ >= 0) ::close(reader_);
+    reader_ = -1;
+  }
+  std::filesystem::path path;
+  int capacity = 0;
+
+ private:
+  int reader_ = -1;
+};
 
 class PrivateMount {
  public:
