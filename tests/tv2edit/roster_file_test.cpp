@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +67,38 @@ TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
   EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
   ExpectReport("Path/File access error");
   EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), roster));
+}
+
+TEST_F(RosterFileFailure, ARosterBehindASymlinkThatLeadsOutIsNeitherReadNorCreated) {
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    Start("");
+    pc::fixtures::OutsideDir out(h().dir());
+    std::string elsewhere = EmptyRoster();
+    SetName(elsewhere, 1, "Elsewhere");
+    if (!dangling) std::ofstream(out.path / "roster", std::ios::binary) << elsewhere;
+    fs::create_symlink(out.path / "roster", h().dir() / "ROSTER.DAT");
+    Keys("Enter");
+    ExpectReport("Path/File access error");
+    if (dangling)
+      EXPECT_FALSE(fs::exists(out.path / "roster"));
+    else
+      EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), elsewhere));
+  }
+}
+
+TEST_F(RosterFileFailure, ARosterBehindASymlinkThatStaysInsideIsEditedInPlace) {
+  Start("");
+  std::string roster = EmptyRoster();
+  SetName(roster, 1, "Linked");
+  fs::create_directory(h().dir() / "saves");
+  h().write_file("saves/party1.dat", roster);
+  fs::create_symlink("saves/party1.dat", h().dir() / "ROSTER.DAT");
+  Select('a');
+  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Linked     ");
+  SaveAndEnd(1);
+  EXPECT_TRUE(fs::is_symlink(h().dir() / "ROSTER.DAT"));
+  EXPECT_TRUE(SameRoster(h().read_file("saves/party1.dat"), roster));
 }
 
 // The host's own conditions: each reaches the text its disk error carries.
