@@ -1088,7 +1088,7 @@ void Machine::printer_close() {
   int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     pollfd p{pidfd, POLLIN, 0};
-    ::poll(&p, 1, 1000);
+    ::poll(&p, 1, 2000);
     ::close(pidfd);
   }
   ::waitpid(pid, nullptr, WNOHANG);
