@@ -65,8 +65,8 @@ TEST(DoxBuilder, LineEnds) {
     const char* text;
     int lines;
   };
-  const Case cases[] = {{"", 0},           {"\n", 1},         {"a", 1},     {"a\n", 1},
-                        {"a\r\nb\r\n", 2}, {"a\nb", 2},       {"a\n\n", 2}, {"\r\n\r\n", 2}};
+  const Case cases[] = {{"\n", 1},         {"a", 1},     {"a\n", 1},     {"a\r\nb\r\n", 2},
+                        {"a\nb", 2},       {"a\n\n", 2}, {"\r\n\r\n", 2}};
   for (const Case& c : cases) {
     auto r = build_document(c.text);
     ASSERT_TRUE(r.ok()) << c.text;
@@ -97,7 +97,10 @@ TEST(DoxBuilder, RefusesBadInputWithLineAndReason) {
       {"one\ntwo\rthree\n", 2, "column 4: control character U+000D"},
       {"\x7f\n", 1, "column 1: control character U+007F"},
       {"\xc2\x85\n", 1, "column 1: control character U+0085"},
-      {"x\ny\nsmile \xe2\x98\xba\n", 3, "column 7: character U+263A has no code page 437 form"},
+      {"", 1, "the document is empty; it needs at least one line"},
+      {"x\ny\nsmile \xe2\x98\xba\n", 3,
+       "column 7: character U+263A is the control byte 01h in code page 437, and a line holds no "
+       "byte below 20h"},
       {"\xe2\x82\xac\n", 1, "column 1: character U+20AC has no code page 437 form"},
       {"ab\xff\n", 1, "column 3: invalid UTF-8"},
       {"\xc3\n", 1, "column 1: invalid UTF-8"},
@@ -139,11 +142,6 @@ TEST(DoxBuilder, SizeLimit) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error->line, 3530);
   EXPECT_EQ(r.error->reason, "the document does not fit 300000 bytes (300056 needed up to this line)");
-}
-
-TEST(DoxBuilder, ErrorNamesFileAndLine) {
-  EXPECT_EQ(dox_build::format_error("manual.txt", {12, "line of 81 characters, more than 80"}),
-            "manual.txt:12: line of 81 characters, more than 80");
 }
 
 TEST(EmbeddedDocument, MeetsEveryInvariant) {

@@ -60,10 +60,16 @@ std::optional<std::string> convert_line(std::string_view text, std::string& byte
     if (!u) return "column " + std::to_string(column) + ": invalid UTF-8";
     if (is_control(*u))
       return "column " + std::to_string(column) + ": control character " + code_point_name(*u);
-    std::optional<uint8_t> c = pc::unicode_to_cp437(*u);
-    if (!c || *c < 0x20)
+    std::optional<uint8_t> c = pc::unicode_to_cp437(*u, true);
+    if (!c)
       return "column " + std::to_string(column) + ": character " + code_point_name(*u) +
              " has no code page 437 form";
+    if (*c < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02Xh", unsigned(*c));
+      return "column " + std::to_string(column) + ": character " + code_point_name(*u) +
+             " is the control byte " + code + " in code page 437, and a line holds no byte below 20h";
+    }
     bytes.push_back(char(*c));
   }
   if (bytes.size() > kMaxLineChars)
@@ -111,6 +117,10 @@ BuildResult build_document(std::string_view text) {
       return result;
     }
     lines.push_back(bytes);
+  }
+  if (lines.empty()) {
+    result.error = BuildError{1, "the document is empty; it needs at least one line"};
+    return result;
   }
 
   std::vector<uint8_t>& d = result.document;

@@ -1,8 +1,9 @@
 // The builder of KOR-DoX's embedded document.
 //
 // Input: UTF-8 text, one document line per text line (LF or CR LF ends a
-// line; a last line without a line end counts). Every character needs a
-// code page 437 form; control characters are refused.
+// line; a last line without a line end counts), at least one line. Every
+// character needs a code page 437 form of 20h or above; control characters
+// are refused.
 //
 // Output: exactly kDocumentSize bytes, little-endian:
 //   0   32 bits  offset of the line table
