@@ -21,29 +21,71 @@ NameTables ReadBuiltIn() {
   return t;
 }
 
-TEST(NameTables, ListedEntries) {
+// Every name of the three tables, in entry order: entry i names the stored
+// byte value i - 1.
+TEST(NameTables, EveryEntryInOrder) {
   const NameTables t = ReadBuiltIn();
-  struct Case {
-    const char* table;
-    int entry;
-    const char* name;
+  const std::vector<std::string> conditions = {
+      "Good", "Cursed", "Silenced", "Diseased", "Poisoned", "Asleep", "Paralyzed", "Unconscious",
+      "Dead", "Stone", "Eradicated",
   };
-  const Case cases[] = {
-      {"item", 1, "None"},          {"item", 2, "Small Club"},    {"item", 12, "Maul"},
-      {"item", 25, "Katana"},       {"item", 26, "Slumber Club"}, {"item", 66, "Photon Blade"},
-      {"item", 156, "Helm"},        {"item", 165, "Rope'n'Hooks"}, {"item", 200, "Lich Hand"},
-      {"item", 226, "+7 Loincloth"}, {"item", 230, "Corak's Soul"}, {"item", 255, "N-19 Capitor"},
-      {"item", 256, "Useless Item"}, {"skill", 1, "None"},        {"skill", 9, "Hero/Heroine"},
-      {"skill", 15, "Pickpocket"},  {"skill", 16, "Pickpocket"},  {"skill", 17, "Soldier"},
-      {"condition", 1, "Good"},     {"condition", 8, "Unconscious"},
-      {"condition", 11, "Eradicated"},
+  const std::vector<std::string> skills = {
+      "None", "Arms Master", "Athlete", "Cartographer", "Crusader", "Diplomat", "Gambler",
+      "Gladiator", "Hero/Heroine", "Linguist", "Merchant", "Mountaineer", "Navigator", "Pathfinder",
+      "Pickpocket", "Pickpocket", "Soldier",
   };
-  for (const Case& c : cases) {
-    const std::string& got = std::string(c.table) == "item"    ? t.ItemNames[c.entry]
-                             : std::string(c.table) == "skill" ? t.SkillNames[c.entry]
-                                                               : t.ConditionNames[c.entry];
-    EXPECT_EQ(got, c.name) << c.table << " entry " << c.entry;
-  }
+  const std::vector<std::string> items = {
+      "None", "Small Club", "Small Knife", "Large Club", "Dagger", "Large Knife", "Hand Axe",
+      "Cudgel", "Spiked Club", "Bull Whip", "Long Dagger", "Maul", "Short Sword", "Nunchakas",
+      "Mace", "Spear", "Cutlass", "Flail", "Sabre", "Long Sword", "Wakizashi", "Scimitar",
+      "Battle Axe", "Broad Sword", "Katana", "Slumber Club", "Power Club", "Lucky Knife",
+      "Looter Knife", "Power Cudgel", "Energy Whip", "Sonic Whip", "Mighty Whip", "Scorch Maul",
+      "Mauler Mace", "Exacto Spear", "Fiery Spear", "Fast Cutlass", "Quick Flail", "Shock Flail",
+      "Sharp Sabre", "Ego Scimitar", "True Axe", "Blazing Axe", "Electric Axe", "Rapid Katana",
+      "Accurate Swd", "Chance Sword", "Speedy Sword", "Flash Sword", "Flaming Swd", "Electric Swd",
+      "Acidic Sword", "Cold Blade", "Sage Dagger", "Holy Cudgel", "Divine Mace", "Ice Scimitar",
+      "Grand Axe", "Swift Axe", "Dyno Katana", "Force Sword", "Magic Sword", "Thunder Swd",
+      "Energy Blade", "Photon Blade", "Staff", "Sickle", "Scythe", "Glaive", "War Hammer",
+      "Trident", "Pike", "Naginata", "Bardiche", "Great Hammer", "Halberd", "Great Axe",
+      "Flamberge", "Wind Staff", "Tri-Sickle", "Ice Sickle", "Fire Glaive", "Harsh Hammer",
+      "Stone Hammer", "Genius Staff", "Wizard Staff", "Soul Scythe", "Dark Trident", "Titan's Pike",
+      "Moon Halberd", "Sun Naginata", "Blowpipe", "Sling", "Short Bow", "Crossbow", "Long Bow",
+      "Great Bow", "Shaman Pipe", "Cinder Pipe", "Quiet Sling", "Pirates xBow", "Burning xBow",
+      "Fireball Bow", "Voltage Bow", "Giant Sling", "Energy Sling", "Death Bow", "Star Bow",
+      "Meteor Bow", "Ancient Bow", "Green Key", "Yellow Key", "Red Key", "Black Key",
+      "Small Shield", "Large Shield", "Great Shield", "Fire Shield", "Electric Shd", "Acid Shield",
+      "Cold Shield", "Silver Shld", "Bronze Shld", "Iron Shield", "Magic Shield", "Gold Shield",
+      "Padded Armor", "Leather Suit", "Scale Armor", "Ring Mail", "Chain Mail", "Splint Mail",
+      "Plate Mail", "Plate Armor", "I Scale Mail", "B Scale Mail", "S Scale Mail", "I Ring Mail",
+      "B Ring Mail", "S Ring Mail", "I Chain Mail", "B Chain Mail", "S Chain Mail", "I Splintmail",
+      "B Splintmail", "S Splintmail", "I Plate Mail", "B Plate Mail", "S Plate Mail",
+      "G Scale Mail", "G Ring Mail", "G Chain Mail", "G Splintmail", "G Plate Mail", "Helm",
+      "Iron Helm", "Bronze Helm", "Silver Helm", "Gold Helm", "Magic Herbs", "Torch", "Lantern",
+      "Thief's Pick", "Rope'n'Hooks", "Wakeup Horn", "Compass", "Sextant", "Force Potion",
+      "Skill Potion", "MaxHP Potion", "Holy Charm", "Herbal Patch", "Hero Medal", "Silent Horn",
+      "Magic Meal", "Antidote Ale", "Super Flare", "Dove's Blood", "Ray Gun", "Magic Charm",
+      "Witch Broom", "Invisocloak", "Storm Wand", "Lava Grenade", "Hourglass", "Instant Keep",
+      "Teleport Orb", "Skeleton Key", "Defense Ring", "Mgt Gauntlet", "Acy Gauntlet",
+      "Stealth Cape", "Admit 8 Pass", "Speed Boots", "Cureall Wand", "Moon Rock", "Ruby Ankh",
+      "Disruptor", "Lich Hand", "Phaser", "Freeze Wand", "Energizer", "Magic Mirror", "Elven Cloak",
+      "Elven Boots", "Sage Robe", "Enchanted Id", "Green Ticket", "Yellow Tickt", "Red Ticket",
+      "Black Ticket", "Fe Farthing", "Castle Key", "Mark's Keys", "Dog Whistle", "Web Caster",
+      "Monster Tome", "Cupie Doll", "Water Talon", "Air Talon", "Fire Talon", "Earth Talon",
+      "Element Orb", "Gold Goblet", "+7 Loincloth", "Valor Sword", "Honor Sword", "Noble Sword",
+      "Corak's Soul", "Emerald Ring", "Water Disc", "Air Disc", "Fire Disc", "Earth Disc",
+      "Sapphire Pin", "Amethyst Box", "Coral Broach", "Lapis Scarab", "Amber Skull", "Quartz Skull",
+      "Agate Grail", "Opal Pendant", "Crystal Vial", "Ruby Amulet", "Ivory Cameo", "Ruby Tiara",
+      "Onyx Effigy", "Pearl Choker", "Topaz Shard", "Sun Crown", "J-26 Fluxer", "M-27 Radicon",
+      "A-1 Todilor", "N-19 Capitor", "Useless Item",
+  };
+  auto check = [](const char* table, const auto& got, const std::vector<std::string>& want) {
+    ASSERT_EQ(size_t(got.kEntries), want.size()) << table;
+    for (int i = 1; i <= got.kEntries; ++i)
+      EXPECT_EQ(got[i], want[size_t(i - 1)]) << table << " entry " << i;
+  };
+  check("condition", t.ConditionNames, conditions);
+  check("skill", t.SkillNames, skills);
+  check("item", t.ItemNames, items);
 }
 
 TEST(NameTables, EveryNameIsTrimmedAndFitsItsField) {
