@@ -171,6 +171,10 @@ TEST_F(Browser, AnswersReachTheirSlot) {
       {"PoleArm", "2.5", "70", 41, 69},    // the slot rounds to 2
       {"PoleArm", "3.5", "3.5", 43, 2},    // slot 4; 3.5 - 1 rounds to 2
       {"Key", "8", "4.5", 59, 4},          // 3.5 rounds to 4
+      // Both answers are single-precision reals: 2.50000001 is 2.5, and
+      // 3.50000001 is 3.5, whose 2.5 rounds to 2.
+      {"PoleArm", "2.50000001", "70", 41, 69},
+      {"PoleArm", "4", "3.50000001", 43, 2},
       {"Mundane", "9", "200", 60, 199},    // an entry outside the listed category
       {"Misc1", "10.4", "1", 61, 0},
   };

@@ -159,6 +159,20 @@ TEST_F(NumberEditorRun, StoredBytesAndTheirCopies) {
       {"Level", "200", {200}},
       {"Magic", "9", {9}},
       {"Thievery", "66", {66}},
+      // The byte editors read a single-precision real, in which 2.50000001
+      // is 2.5 (a half, to 2); the counters a double-precision one, in which
+      // 300.500000001 stays above the half (301).
+      {"Age", "2.50000001", {2}},
+      {"Speed", "2.50000001", {2}},
+      {"Food", "2.50000001", {2}},
+      {"Level", "2.50000001", {2}},
+      {"Magic", "2.50000001", {2}},
+      {"Thievery", "2.50000001", {2}},
+      {"Gold", "300.500000001", {45, 1, 0, 0}},
+      {"Gems", "300.500000001", {45, 1}},
+      {"HitPoints", "300.500000001", {45, 1}},
+      {"SpellPoints", "300.500000001", {45, 1}},
+      {"Experience", "300.500000001", {45, 1, 0, 0}},
   };
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(std::string(c.editor) + " " + c.typed);
