@@ -11,8 +11,10 @@ namespace tv2edit {
 namespace {
 
 using pc::headless::Harness;
+using testing::Differences;
 using testing::OnWindows;
 using testing::RedirectedOutput;
+using testing::ScreenOf;
 using testing::Trimmed;
 
 constexpr uint8_t kNormal = 0x47;     // light grey on the red window
@@ -32,18 +34,27 @@ struct MenuSetup {
   int16_t choice = 1;
 };
 
+void DrawWindow(Console& con, WindowD2& win, const MenuSetup& s) {
+  con.SetColours(7, 1);
+  con.ClearScreen();
+  win.setwind(1, 15, 4, 1);
+  win.drawwind(s.top, s.left, s.bottom, s.right, "", 3);
+}
+
 // Draws window 3 and runs the menu; the test drives it with keys.
 pc::Program MenuProgram(const MenuSetup& s, MenuRun& out) {
   return OnWindows([&s, &out](Console& con, WindowD2& win) {
-    con.SetColours(7, 1);
-    con.ClearScreen();
-    win.setwind(1, 15, 4, 1);
-    win.drawwind(s.top, s.left, s.bottom, s.right, "", 3);
+    DrawWindow(con, win, s);
     int16_t choice = s.choice;
     if (s.kind == Kind::V) win.MenuV(3, s.items, 7, 1, 7, choice, out.result);
     else win.MenuH(3, s.items, 7, 1, 7, choice, out.result);
     out.choice_after = choice;
   });
+}
+
+// The same window without a menu.
+pc::Program WindowProgram(const MenuSetup& s) {
+  return OnWindows([&s](Console& con, WindowD2& win) { DrawWindow(con, win, s); });
 }
 
 TEST(MenuList, ItemsBetweenTheCommas) {
@@ -244,13 +255,18 @@ TEST(MenuRefusals, ListsThatDoNotFitStopTheProgram) {
     ASSERT_EQ(h.run_until_exit(), 0);
     EXPECT_EQ(run.result, -1) << "the menu never returns";
     EXPECT_EQ(h.stdout_bytes(), "\r\n\r\nSTOP in module WINDOWD2 at address 14E1:03A2\r\n");
-    // The message stands at the cursor where drawwind left it, and no item was drawn.
-    bool found = false;
-    for (int r = 1; r <= 25; ++r) found = found || Trimmed(h.row(r)).ends_with(c.message);
-    EXPECT_TRUE(found);
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(Trimmed(h.row(r)).find("Male"), std::string::npos);
-    for (int r = 1; r <= 25; ++r)
-      for (int col = 1; col <= 80; ++col) EXPECT_NE(h.attr(r, col), kHighlight);
+    // The message stands at the cursor where drawwind left it, and no item
+    // was drawn: the screen is the window alone with the message over it.
+    int row = 0;
+    size_t col = std::string::npos;
+    for (int r = 1; r <= 25 && !row; ++r)
+      if (Trimmed(h.row(r)).ends_with(c.message)) row = r, col = h.row(r).find(c.message) + 1;
+    ASSERT_NE(row, 0);
+    Harness window_alone(WindowProgram(c.setup), RedirectedOutput());
+    ASSERT_EQ(window_alone.run_until_exit(), 0);
+    for (auto [r, cl] : Differences(ScreenOf(window_alone.machine()), ScreenOf(h.machine())))
+      EXPECT_TRUE(r == row && cl >= int(col) && cl < int(col + c.message.size()))
+          << "row " << r << " column " << cl << " changed";
   }
 }
 
