@@ -128,13 +128,16 @@ void expect_only_within(const Decoded& d, int row, int from, int to) {
     }
 }
 
+// The block characters the logos are drawn with: the shades, the full
+// block and the half blocks.
+const std::set<uint8_t> kBlocks{0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF};
+
 TEST(ModeScreen, Layout) {
   const Decoded d = decode_over_untouched(kordox::mode_screen, kordox::mode_screen_length);
   expect_rows_untouched(d, 1, 5);
   expect_rows_untouched(d, 21, 25);
 
   // The logo: block characters on black in red, white, blue and grey.
-  static const std::set<uint8_t> kBlocks{0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF};
   static const std::set<int> kRed{4, 12}, kWhite{15}, kBlue{1, 9}, kGrey{7, 8};
   std::set<int> used;
   for (int row = 6; row <= 10; ++row)
@@ -190,6 +193,16 @@ TEST(ExitScreen, Layout) {
     bool tag = false;
     for (int col = 64; col <= 72; ++col) tag = tag || d.shows(row, col);
     EXPECT_TRUE(tag) << row;
+  }
+  // The logo itself, rows 1 to 8 but the tag, is block characters in every row.
+  for (int row = 1; row <= 8; ++row) {
+    int blocks = 0;
+    for (int col = 9; col <= 71; ++col) {
+      if (!d.shows(row, col) || ((row == 4 || row == 5) && col >= 64)) continue;
+      EXPECT_TRUE(kBlocks.count(d.ch(row, col))) << row << "," << col;
+      ++blocks;
+    }
+    EXPECT_GT(blocks, 0) << row;
   }
 
   // The frame: its sides down columns 9 and 71, its bottom edge in row 22.
