@@ -102,6 +102,36 @@ TEST(TextView, LongLineNeverWrittenPastColumn80) {
   EXPECT_EQ(v->bytes(7, 1, 80), std::string(80, 'x'));
 }
 
+// A line longer than the format allows, of letters that tell each offset
+// from its neighbours.
+std::string letters(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += char('a' + i % 26);
+  return s;
+}
+
+// Up inside an over-long line steps back 84 bytes while no CR is among the
+// 84 it examines, and stops at the document start when that is among them.
+TEST(TextView, UpInsideALongLineSteps84Bytes) {
+  const std::string doc = "first\r\n" + letters(400) + "\r\nnext\r\n\x0C";
+  Viewer v(doc);
+  v.keys("Down Down Down");  // the long line starts at 7; Down steps 82 into it twice
+  EXPECT_EQ(v->bytes(7, 1, 80), doc.substr(7 + 164, 80));
+  v.keys("Up");  // no CR from 168 down to 85
+  EXPECT_EQ(v->bytes(7, 1, 80), doc.substr(7 + 80, 80));
+  v.keys("Up");  // the CR at 5 is among the bytes from 84 down
+  EXPECT_EQ(v->bytes(7, 1, 80), doc.substr(7, 80));
+
+  // A hit 86 bytes into a first line that long: the line start is looked
+  // for from 83 down, and position 0 is the 84th byte examined.
+  const std::string first = letters(86) + "MARK" + letters(200);
+  Viewer w(first + "\r\nnext\r\n\x0C");
+  w.keys("S");
+  w->type("MARK");
+  w.keys("Enter");
+  EXPECT_EQ(w->bytes(7, 1, 80), first.substr(0, 80));
+}
+
 TEST(TextView, NoFormFeedEndsAtTheLoadedBytes) {
   // The last line has no CR LF and there is no form feed: the view ends
   // with the loaded bytes and moves stop as at a form feed.
