@@ -109,27 +109,71 @@ class PushEscAfter : public pc::FrontEnd {
   bool pushed_ = false;
 };
 
-TEST(Print, EscBetweenChunksStopsBeforeTheNext) {
+// A document of lines of at least `size` bytes and its form feed.
+std::string chunked_document(size_t size) {
   std::string doc;
-  for (int i = 0; doc.size() < 2000; ++i) doc += "chunked line " + std::to_string(i) + "\r\n";
-  doc += "\x0C";
+  for (int i = 0; doc.size() < size; ++i) doc += "chunked line " + std::to_string(i) + "\r\n";
+  return doc + "\x0C";
+}
+
+// Prints `doc` on a machine of its own run by `fe`, after a Y to the question.
+std::unique_ptr<pc::Machine> print_through(pc::FrontEnd& fe, const std::string& doc) {
+  pc::Config cfg;
+  cfg.capture_printer = true;
+  auto m = std::make_unique<pc::Machine>(cfg);
+  m->set_front_end(&fe);
+  const vorledox::Settings settings;
+  vorledox::CompactViewer viewer(*m, settings);
+  viewer.attach(0x1000, uint32_t(doc.size()));
+  m->write_block(viewer.doc_ptr(0), doc.data(), uint32_t(doc.size()));
+  m->push_key('y', 0x15);
+  viewer.cv_print_document();
+  m->set_front_end(nullptr);
+  return m;
+}
+
+TEST(Print, EscBetweenChunksStopsBeforeTheNext) {
+  const std::string doc = chunked_document(2000);
   for (size_t after : {size_t(1), size_t(255), size_t(256), size_t(1000)}) {
     SCOPED_TRACE(after);
-    pc::Config cfg;
-    cfg.capture_printer = true;
-    pc::Machine m(cfg);
     PushEscAfter fe(after);
-    m.set_front_end(&fe);
-    const vorledox::Settings settings;
-    vorledox::CompactViewer viewer(m, settings);
-    viewer.attach(0x1000, uint32_t(doc.size()));
-    m.write_block(viewer.doc_ptr(0), doc.data(), uint32_t(doc.size()));
-    m.push_key('y', 0x15);
-    viewer.cv_print_document();
+    const auto m = print_through(fe, doc);
     const size_t chunks = (after + 254) / 255;
-    EXPECT_EQ(m.printer_bytes(), doc.substr(0, chunks * 255));
-    EXPECT_EQ(m.keys_waiting(), 0u) << "the ESC is taken";
-    m.set_front_end(nullptr);
+    EXPECT_EQ(m->printer_bytes(), doc.substr(0, chunks * 255));
+    EXPECT_EQ(m->keys_waiting(), 0u) << "the ESC is taken";
+  }
+}
+
+// A printer whose write of chunk `failing` (from 1) fails and which takes
+// bytes again as soon as the viewer looks at the keyboard once more.
+class PrinterFailsOnce : public pc::FrontEnd {
+ public:
+  explicit PrinterFailsOnce(size_t failing) : failing_(failing) {}
+  void on_yield(pc::Machine& m, pc::Yield why, uint64_t until_us) override {
+    if (why != pc::Yield::Output) {  // a key poll or wait, not a write's own service
+      if (!failed_ && m.printer_writes().size() + 1 == failing_) {
+        m.config().capture_printer = false;  // no printer: the write fails
+        failed_ = true;
+      } else if (failed_) {
+        m.config().capture_printer = true;
+      }
+    }
+    m.advance_time_to(until_us);
+  }
+
+ private:
+  size_t failing_;
+  bool failed_ = false;
+};
+
+TEST(Print, AFailedWriteEndsThePrinting) {
+  const std::string doc = chunked_document(1500);  // six chunks
+  for (size_t failing : {size_t(1), size_t(2), size_t(4)}) {
+    SCOPED_TRACE(failing);
+    PrinterFailsOnce fe(failing);
+    const auto m = print_through(fe, doc);
+    EXPECT_EQ(m->printer_bytes(), doc.substr(0, (failing - 1) * 255));
+    EXPECT_EQ(m->printer_writes(), std::vector<size_t>(failing - 1, 255));
   }
 }
 
