@@ -163,6 +163,30 @@ TEST(Pictures, StandardPictureShownWholeInItsColours) {
   expect_text_screen_back(v, 2);
 }
 
+// The palette goes to the colour registers in one burst at the start of a
+// vertical retrace, after the end of one that is in progress: F1 pressed
+// during the display, or during a retrace, shows the picture within the
+// first retrace that begins after the key.
+TEST(Pictures, PaletteWaitsForTheStartOfAVerticalRetrace) {
+  using pc::Machine;
+  const uint64_t retrace_from = Machine::kFramePeriodUs - Machine::kVRetraceUs;
+  for (uint64_t into_frame : {uint64_t(5000), retrace_from + 500}) {
+    SCOPED_TRACE(into_frame);
+    Viewer v(doc(), {}, slot(1, "p.pcx"));
+    v->write_file("p.pcx", pcx("\x01"));
+    v.keys();
+    const uint64_t frame = v->machine().now_us() / Machine::kFramePeriodUs + 2;
+    const uint64_t pressed = frame * Machine::kFramePeriodUs + into_frame;
+    v->machine().advance_time_to(pressed);
+    v.keys("F1");
+    ASSERT_EQ(v->mode(), 0x13);
+    EXPECT_EQ(v->dac(1)[0], test_palette(1)[3] >> 2);
+    const uint64_t start = Machine::next_vretrace_start(pressed);
+    EXPECT_GE(v->machine().now_us(), start);
+    EXPECT_LT(v->machine().now_us(), start + Machine::kVRetraceUs);
+  }
+}
+
 // Decoding: bytes 00h-BFh are pixels, C0h-FFh runs of the next byte. The
 // data is everything between the header and the palette, the marker 0Ch
 // (a pixel like any other) included where a case has it.
