@@ -1,6 +1,7 @@
 // F1 to F10: the display test, the slots, and PCX pictures in mode 13h.
 #include <array>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -360,6 +361,53 @@ std::string read_file(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// A picture of our own drawing written by another encoder than the art
+// tool's: netpbm's ppmtopcx (Netpbm 11.1), run once by hand on the source
+// image that netpbm_picture.py writes (its comment gives the command). These
+// two functions are the script's: colour k of the source image, and the
+// colour of each pixel.
+std::array<uint8_t, 3> source_colour(int k) {
+  return {uint8_t(k % 64 * 4), uint8_t(k / 64 * 64 + k * 5 % 16 * 4), uint8_t(252 - k % 64 * 4)};
+}
+int source_index(int x, int y) {
+  if (y < 100) return (x / (1 + y % 7 * 13) * 37 + y * 11) % 256;
+  return (x * 7 + y * 13 + x * y % 5) % 256;
+}
+
+// The encoder chose its own order of the colours: the screen and the colour
+// registers are compared with the source image's colours, not with a
+// decoding of the file. A quarter of the pixels have colour numbers C0h and
+// above (stored as runs of one), and runs of up to 63 are many.
+TEST(Pictures, PictureOfAnotherEncoderShownInTheSourceColours) {
+  const std::string file = read_file(std::filesystem::path(TEST_DATA_DIR) / "netpbm_picture.pcx");
+  ASSERT_GT(file.size(), 128u + 768u);
+  const auto* palette = reinterpret_cast<const uint8_t*>(file.data() + file.size() - 768);
+  Viewer v(doc(), {}, slot(3, "netpbm.pcx"));
+  v->write_file("netpbm.pcx", file);
+  v.keys("F3");
+  ASSERT_EQ(v->mode(), 0x13);
+  for (int i = 0; i < 256; ++i)
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(v->dac(i)[size_t(k)], palette[i * 3 + k] >> 2) << "colour " << i;
+  std::set<int> used;
+  int high = 0, faults = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t p = v->pixel(x, y);
+      used.insert(p);
+      high += p >= 0xC0;
+      const auto want = source_colour(source_index(x, y));
+      for (int k = 0; k < 3; ++k)
+        if (v->dac(p)[size_t(k)] * 4 != want[size_t(k)] && faults++ < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << " shows colour " << int(p);
+    }
+  EXPECT_EQ(used.size(), 256u) << "every colour register is seen on the screen";
+  EXPECT_GT(high, 16000);
+  // Past the picture: the palette marker, then the cleared screen memory.
+  EXPECT_EQ(v->machine().peek(0xA000, 64000), 0x0C);
+  for (uint32_t off = 64001; off < 65536; ++off)
+    ASSERT_EQ(v->machine().peek(0xA000, uint16_t(off)), 0) << off;
 }
 
 // The demo folder holds the pictures the art tool draws, as standard PCX
