@@ -2,18 +2,16 @@
 // good and bad files (exit status, message, what it leaves in the output's
 // folder), and the KORDOX_DOCUMENT setting as the configuration takes it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,8 +44,9 @@ std::string folded(const std::string& s) {
 class DocumentBuild : public testing::Test {
  public:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dox-build-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("dox-build-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "out");
   }
@@ -71,40 +70,45 @@ class DocumentBuild : public testing::Test {
   fs::path output() const { return dir_ / "out" / "document.cpp"; }
   std::set<std::string> output_folder() const {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / "out")) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_ / "out"))
+      names.insert(e.path().filename().string());
     return names;
   }
-  void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  void write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
 
   fs::path dir_;
 };
 
 TEST_F(DocumentBuild, BadInputStopsWithFileAndReasonAndWritesNothing) {
+  fs::create_directory(dir_ / "folder");
+  write(dir_ / "plain.txt", "text\n");
+  // A regular file that opens but whose read fails, for root too.
+  fs::create_symlink("/proc/self/mem", dir_ / "mem");
+  ::mkfifo((dir_ / "pipe").c_str(), 0600);
+  write(dir_ / "empty.txt", "");
+  write(dir_ / "smile.txt", "fine\nsmile \xe2\x98\xba\n");
+  write(dir_ / "long.txt", std::string(81, 'x'));
   struct Case {
-    const char* name;
-    std::function<fs::path(DocumentBuild&)> input;  // makes the input, returns its path
+    const char* input;
     const char* message;  // after the input's path
   };
   const Case cases[] = {
-      {"a directory", [](DocumentBuild& t) { fs::create_directory(t.dir_ / "folder"); return t.dir_ / "folder"; },
-       ": is a directory, not a text file"},
-      {"a missing file", [](DocumentBuild& t) { return t.dir_ / "none.txt"; },
-       ": cannot be opened: No such file or directory"},
-      {"a path through a file", [](DocumentBuild& t) { t.write(t.dir_ / "plain.txt", "text\n"); return t.dir_ / "plain.txt" / "doc.txt"; },
-       ": cannot be opened: Not a directory"},
-      {"a FIFO", [](DocumentBuild& t) { ::mkfifo((t.dir_ / "pipe").c_str(), 0600); return t.dir_ / "pipe"; },
-       ": is not a regular file"},
-      {"an empty file", [](DocumentBuild& t) { t.write(t.dir_ / "empty.txt", ""); return t.dir_ / "empty.txt"; },
-       ":1: the document is empty; it needs at least one line"},
-      {"a character that is a control byte",
-       [](DocumentBuild& t) { t.write(t.dir_ / "smile.txt", "fine\nsmile \xe2\x98\xba\n"); return t.dir_ / "smile.txt"; },
-       ":2: column 7: character U+263A is the control byte 01h in code page 437, and a line holds no byte below 20h"},
-      {"a line too long", [](DocumentBuild& t) { t.write(t.dir_ / "long.txt", std::string(81, 'x')); return t.dir_ / "long.txt"; },
-       ":1: line of 81 characters, more than 80"},
+      {"folder", ": is a directory, not a text file"},
+      {"none.txt", ": cannot be opened: No such file or directory"},
+      {"plain.txt/doc.txt", ": cannot be opened: Not a directory"},
+      {"mem", ": cannot be read: Input/output error"},
+      {"pipe", ": is not a regular file"},
+      {"empty.txt", ":1: the document is empty; it needs at least one line"},
+      {"smile.txt",
+       ":2: column 7: character U+263A is the control byte 01h in code page 437, and a line holds "
+       "no byte below 20h"},
+      {"long.txt", ":1: line of 81 characters, more than 80"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path input = c.input(*this);
+    SCOPED_TRACE(c.input);
+    const fs::path input = dir_ / c.input;
     const Outcome r = dox_build(input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, input.string() + c.message + "\n");
@@ -134,11 +138,13 @@ TEST_F(DocumentBuild, GoodInputWritesTheSourceAlone) {
 class DocumentSetting : public DocumentBuild {
  public:
   Outcome configure(const std::string& setting, const fs::path& cwd = {}) {
-    return run(std::string("'") + CMAKE_COMMAND + "' -S '" + PROJECT_DIR + "' -B " + quoted(dir_ / "build") +
-                   " " + setting,
+    return run(std::string("'") + CMAKE_COMMAND + "' -S '" + PROJECT_DIR + "' -B " +
+                   quoted(dir_ / "build") + " " + setting,
                cwd);
   }
-  std::string chosen() const { return slurp(dir_ / "build" / "documents" / "kordox_document.path"); }
+  std::string chosen() const {
+    return slurp(dir_ / "build" / "documents" / "kordox_document.path");
+  }
 };
 
 TEST_F(DocumentSetting, EmptyOrADirectoryStopsTheConfiguration) {
@@ -147,7 +153,8 @@ TEST_F(DocumentSetting, EmptyOrADirectoryStopsTheConfiguration) {
   };
   const Case cases[] = {
       {"-DKORDOX_DOCUMENT=", "KORDOX_DOCUMENT is empty: name the text file KOR-DoX embeds"},
-      {"-DKORDOX_DOCUMENT:FILEPATH=", "KORDOX_DOCUMENT is empty: name the text file KOR-DoX embeds"},
+      {"-DKORDOX_DOCUMENT:FILEPATH=",
+       "KORDOX_DOCUMENT is empty: name the text file KOR-DoX embeds"},
       {"-DKORDOX_DOCUMENT=" + quoted(dir_ / "out"),
        "KORDOX_DOCUMENT: " + (dir_ / "out").string() + " is a directory, not a text file"},
       {"-DKORDOX_DOCUMENT=" + quoted(dir_ / "none.txt"),
