@@ -389,7 +389,8 @@ TEST(Pictures, PictureOfAnotherEncoderShownInTheSourceColours) {
   v.keys("F3");
   ASSERT_EQ(v->mode(), 0x13);
   for (int i = 0; i < 256; ++i)
-    for (int k = 0; k < 3; ++k) ASSERT_EQ(v->dac(i)[size_t(k)], palette[i * 3 + k] >> 2) << "colour " << i;
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(v->dac(i)[size_t(k)], palette[i * 3 + k] >> 2) << "colour " << i;
   std::set<int> used;
   int high = 0, faults = 0;
   for (int y = 0; y < 200; ++y)

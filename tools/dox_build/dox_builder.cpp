@@ -68,7 +68,8 @@ std::optional<std::string> convert_line(std::string_view text, std::string& byte
       char code[8];
       std::snprintf(code, sizeof code, "%02Xh", unsigned(*c));
       return "column " + std::to_string(column) + ": character " + code_point_name(*u) +
-             " is the control byte " + code + " in code page 437, and a line holds no byte below 20h";
+             " is the control byte " + code +
+             " in code page 437, and a line holds no byte below 20h";
     }
     bytes.push_back(char(*c));
   }
