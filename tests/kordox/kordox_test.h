@@ -20,6 +20,14 @@ namespace kordox_test {
 
 // A built document of the given UTF-8 lines (the build must succeed).
 inline std::vector<uint8_t> document_of(const std::vector<std::string>& lines) {
+  if (lines.empty()) {
+    // No line: the builder refuses such a text, but the viewer trusts the
+    // header it is given, so its tests make this one by hand: the table
+    // right behind the header, a count of 0, zero fill.
+    std::vector<uint8_t> d(dox_build::kDocumentSize, 0);
+    d[0] = 6;
+    return d;
+  }
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   dox_build::BuildResult r = dox_build::build_document(text);
