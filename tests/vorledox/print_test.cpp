@@ -1,6 +1,7 @@
 // P: the question, and the document sent to the printer device.
 #include "compact_viewer/viewer.h"
 #include "pc/frontend.h"
+#include "tests/pc/host_conditions.h"
 #include "tests/vorledox/vorledox_test.h"
 
 namespace {
@@ -116,10 +117,15 @@ std::string chunked_document(size_t size) {
   return doc + "\x0C";
 }
 
-// Prints `doc` on a machine of its own run by `fe`, after a Y to the question.
-std::unique_ptr<pc::Machine> print_through(pc::FrontEnd& fe, const std::string& doc) {
+pc::Config capturing() {
   pc::Config cfg;
   cfg.capture_printer = true;
+  return cfg;
+}
+
+// Prints `doc` on a machine of its own run by `fe`, after a Y to the question.
+std::unique_ptr<pc::Machine> print_through(pc::FrontEnd& fe, const std::string& doc,
+                                           pc::Config cfg = capturing()) {
   auto m = std::make_unique<pc::Machine>(cfg);
   m->set_front_end(&fe);
   const vorledox::Settings settings;
@@ -175,6 +181,46 @@ TEST(Print, AFailedWriteEndsThePrinting) {
     EXPECT_EQ(m->printer_bytes(), doc.substr(0, (failing - 1) * 255));
     EXPECT_EQ(m->printer_writes(), std::vector<size_t>(failing - 1, 255));
   }
+}
+
+// A printer that stops taking bytes once its buffer of a page is full, so
+// that the chunk that finds it full comes up short; it empties the buffer
+// when the viewer next looks at the keyboard, so a job that went on would
+// reach it again.
+class PrinterFullOnce : public pc::FrontEnd {
+ public:
+  explicit PrinterFullOnce(pc::fixtures::StalledPrinter& printer) : printer_(printer) {}
+  void on_yield(pc::Machine& m, pc::Yield why, uint64_t until_us) override {
+    if (why == pc::Yield::Delay) {
+      waited_ = true;  // the write waits for the busy printer
+    } else if (waited_ && why != pc::Yield::Output) {
+      received += printer_.take();
+      waited_ = false;
+    }
+    m.advance_time_to(until_us);
+  }
+  std::string received;
+
+ private:
+  pc::fixtures::StalledPrinter& printer_;
+  bool waited_ = false;
+};
+
+TEST(Print, AShortWriteEndsThePrinting) {
+  const std::string doc = chunked_document(9000);
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vorledox-print-" + std::to_string(::getpid()));
+  std::filesystem::create_directory(dir);
+  {
+    pc::fixtures::StalledPrinter printer(dir / "printer");
+    PrinterFullOnce fe(printer);
+    pc::Config cfg;
+    cfg.printer = printer.path.string();
+    print_through(fe, doc, cfg);
+    // The whole chunks the buffer held, and nothing of the one that found it full.
+    EXPECT_EQ(fe.received + printer.take(), doc.substr(0, size_t(printer.capacity) / 255 * 255));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Print, DocumentOfOnlyAFormFeedSendsOneByte) {
