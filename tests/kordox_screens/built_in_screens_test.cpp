@@ -194,8 +194,8 @@ TEST(ExitScreen, Layout) {
     for (int col = 64; col <= 72; ++col) tag = tag || d.shows(row, col);
     EXPECT_TRUE(tag) << row;
   }
-  // The logo itself, rows 1 to 8 but the tag, is block characters in every row.
-  for (int row = 1; row <= 8; ++row) {
+  // The logo itself, rows 1 to 9 but the tag, is block characters in every row.
+  for (int row = 1; row <= 9; ++row) {
     int blocks = 0;
     for (int col = 9; col <= 71; ++col) {
       if (!d.shows(row, col) || ((row == 4 || row == 5) && col >= 64)) continue;
