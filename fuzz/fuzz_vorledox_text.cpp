@@ -1,58 +1,97 @@
-// The compact viewer's text area and line moves over arbitrary document
-// bytes: drawing writes rows 7 to 21 only, in the text attribute, and the top
-// line never leaves the loaded bytes, whatever the moves.
+// The compact viewer, whole, over an arbitrary document file and an arbitrary
+// script of keys (moves, search, printing, the picture keys, Esc):
+// - while it waits for a key, the text area (rows 7 to 21) shows document
+//   bytes only, in the text attribute (the first row in the hit attribute
+//   after a search hit), never a byte from past the loaded document;
+// - nothing is written past the memory block it allocated;
+// - the printer gets the document up to and including its first form feed
+//   (or all of it), whole, once for every print, in chunks of at most 255;
+// - it ends only with exit code 0.
+// The first input byte is the number of keys, the keys follow, then the file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "compact_viewer/viewer.h"
+#include "compact_viewer/vorledox.h"
+#include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
 
 namespace {
 
-// The screen (or, with `whole`, all of the text memory) holds the sentinel
-// outside the text area and only document text inside it.
-void check_screen(pc::Machine& m, bool q_allowed, bool whole = false) {
-  for (uint32_t off = 0; off < (whole ? 0x10000u : 4000u); ++off) {
-    const uint8_t b = m.peek(0xB800, uint16_t(off));
-    const bool text_area = off >= vorledox::kTextArea && off < vorledox::kTextArea + 15 * 160;
-    if (!text_area && b != 0xA5) std::abort();
-    if (text_area && off % 2 == 1 && b != vorledox::kAttrText) std::abort();
-    if (text_area && off % 2 == 0 && b == 'Q' && !q_allowed) std::abort();
+// Where the program's one allocation starts, and a byte that fills memory
+// before the run: drawn, it shows a read past the loaded document.
+constexpr uint16_t kFirstBlock = pc::kFirstFreeSegment;
+constexpr uint8_t kUnloaded = 'Q';
+
+class Viewer : public fuzz::ScriptedKeys {
+ public:
+  Viewer(std::string_view keys, pc::Machine& m, bool q_in_document)
+      : ScriptedKeys(keys), m_(m), q_allowed_(q_in_document) {}
+
+  bool before_key() override {
+    if (m_.mode() == 3) check_text_area();
+    return true;
   }
-}
+
+ private:
+  __attribute__((no_sanitize("coverage"))) void check_text_area() {
+    uint8_t cells[vorledox::kTextRows * vorledox::kRowCells * 2];
+    m_.read_block({pc::Machine::kColourText, vorledox::kTextArea}, cells, sizeof cells);
+    for (size_t i = 0; i < sizeof cells; i += 2) {
+      const bool first_row = i < vorledox::kRowCells * 2;
+      const uint8_t attr = cells[i + 1];
+      if (attr != vorledox::kAttrText && !(first_row && attr == vorledox::kAttrHit))
+        fuzz::fail("a cell of the text area in another attribute");
+      if (cells[i] == kUnloaded && !q_allowed_) fuzz::fail("a byte from past the document shown");
+    }
+  }
+
+  pc::Machine& m_;
+  bool q_allowed_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static pc::Machine* m = new pc::Machine();
+  static fuzz::ScratchDir* dir = new fuzz::ScratchDir();
   static const vorledox::Settings settings;
-  if (size < 1 || size > 40000) return 0;
-  // The first byte picks the moves; the rest is the document.
-  const uint8_t script = data[0];
-  const uint32_t doc_size = uint32_t(size - 1);
-  vorledox::CompactViewer v(*m, settings);
-  v.attach(0x1000, doc_size);
-  m->write_block(v.doc_ptr(0), data + 1, doc_size);
-  // Bytes past the document: a reader that runs past the loaded end would
-  // draw these instead of blanks.
-  m->fill(v.doc_ptr(doc_size), 'Q', 256);
-  const bool q_allowed = std::memchr(data + 1, 'Q', doc_size) != nullptr;
-  m->fill({0xB800, 0}, 0xA5, 0x10000);
-  v.cv_draw_text();
-  check_screen(*m, q_allowed);
-  for (int step = 0; step < 40; ++step) {
-    switch ((script >> (step % 8)) & 3) {
-      case 0: v.cv_line_down(); break;
-      case 1: v.cv_page_down(); break;
-      case 2: v.cv_line_up(); break;
-      case 3: if (step % 3 == 0) v.cv_page_up(); else v.cv_line_down(); break;
-    }
-    if (v.cv_top_line() > doc_size) std::abort();
-    v.cv_draw_text();
-    check_screen(*m, q_allowed);
+  const auto [keys, doc] = fuzz::split_script(data, size);
+  fuzz::write_file(dir->path() / "kstquick.dox", doc);
+
+  pc::Config cfg;
+  cfg.directory = dir->path();
+  cfg.capture_printer = true;
+  pc::Machine m(cfg);
+  for (uint32_t at = pc::Machine::linear(kFirstBlock, 0); at < pc::Machine::linear(pc::kConventionalEnd, 0); at += 0x10000)
+    m.fill({uint16_t(at >> 4), 0}, kUnloaded, 0x10000);
+  // The block it asks for: the picture buffer, then the document.
+  const uint32_t block = vorledox::kPictureParagraphs + uint32_t(doc.size()) / 16 + 1;
+  fuzz::Watch past_block;
+  const uint32_t block_end = kFirstBlock + block;
+  if (block_end + 0x1000 <= pc::kConventionalEnd) past_block.add({uint16_t(block_end), 0}, 0x10000);
+  past_block.arm(m, kUnloaded);
+
+  Viewer fe(keys, m, doc.find(char(kUnloaded)) != doc.npos);
+  m.set_front_end(&fe);
+  try {
+    vorledox::cv_main(m, settings);
+  } catch (const pc::ProgramExit& e) {
+    if (e.code != 0) fuzz::fail("an exit code other than 0");
+  } catch (const fuzz::ScriptEnded&) {
   }
-  check_screen(*m, q_allowed, true);
+  if (!past_block.intact(m)) fuzz::fail("a write past the allocated block");
+
+  const size_t ff = doc.find(char(vorledox::kFormFeed));
+  const std::string_view once = doc.substr(0, ff == doc.npos ? doc.npos : ff + 1);
+  const std::string& printed = m.printer_bytes();
+  if (once.empty() ? !printed.empty() : printed.size() % once.size() != 0)
+    fuzz::fail("a print cut short");
+  for (size_t at = 0; at < printed.size(); at += once.size())
+    if (std::string_view(printed).substr(at, once.size()) != once)
+      fuzz::fail("a print that is not the document");
+  for (size_t n : m.printer_writes())
+    if (n > 255) fuzz::fail("a printer chunk over 255 bytes");
   return 0;
 }
