@@ -1,0 +1,133 @@
+// DOS file services on arbitrary names and arbitrary calls, in a directory
+// that holds files, a sub-directory, a read-only file, a FIFO and symbolic
+// links that lead out of it. Whatever the calls, nothing outside the
+// directory is created, changed or removed, the read-only file keeps its
+// bytes, and no call blocks (a hang is the fuzzer's time-out).
+//
+// The input is a list of calls: a byte that picks the call, then its
+// arguments (a name is a length byte and that many bytes).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "pc/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSecret = "not for the program";
+constexpr std::string_view kReadOnly = "read-only bytes";
+
+class Input {
+ public:
+  Input(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+  bool more() const { return i_ < n_; }
+  uint8_t byte() { return i_ < n_ ? d_[i_++] : 0; }
+  std::string_view bytes(size_t len) {
+    len = std::min(len, n_ - i_);
+    std::string_view s(reinterpret_cast<const char*>(d_ + i_), len);
+    i_ += len;
+    return s;
+  }
+
+ private:
+  const uint8_t* d_;
+  size_t n_, i_ = 0;
+};
+
+void make_fixture(const fs::path& top) {
+  fs::remove_all(top / "root");
+  fs::create_directories(top / "outside");
+  fs::create_directories(top / "root" / "Sub");
+  fuzz::write_file(top / "outside" / "SECRET.TXT", kSecret);
+  fuzz::write_file(top / "root" / "README.TXT", "hello");
+  fuzz::write_file(top / "root" / "Sub" / "INNER.DAT", "inner");
+  fuzz::write_file(top / "root" / "RO.TXT", kReadOnly);
+  ::chmod((top / "root" / "RO.TXT").c_str(), 0444);
+  fs::create_directory_symlink("../outside", top / "root" / "OUT");
+  fs::create_symlink("../outside/SECRET.TXT", top / "root" / "SECRET.LNK");
+  fs::create_symlink("../outside/NEW.TXT", top / "root" / "NEW.LNK");
+  ::mkfifo((top / "root" / "PIPE").c_str(), 0666);
+}
+
+void check_outside(const fs::path& top) {
+  for (const auto& e : fs::directory_iterator(top)) {
+    const auto name = e.path().filename();
+    if (name != "root" && name != "outside") fuzz::fail("a file created beside the directory");
+  }
+  for (const auto& e : fs::directory_iterator(top / "outside"))
+    if (e.path().filename() != "SECRET.TXT") fuzz::fail("a file created outside the directory");
+  struct stat st {};
+  if (::lstat((top / "outside" / "SECRET.TXT").c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      (st.st_mode & 0777) != 0644)
+    fuzz::fail("a file outside the directory removed or changed");
+  if (fuzz::read_file(top / "outside" / "SECRET.TXT") != kSecret)
+    fuzz::fail("a file outside the directory written");
+  if (fuzz::read_file(top / "root" / "RO.TXT") != kReadOnly)
+    fuzz::fail("a read-only file written");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::ScratchDir* dir = new fuzz::ScratchDir();
+  static bool made = (::umask(022), make_fixture(dir->path()), true);
+  (void)made;
+  {
+    pc::Config cfg;
+    cfg.directory = dir->path() / "root";
+    pc::Machine m(cfg);
+    std::vector<uint16_t> handles;
+    auto handle = [&](uint8_t b) -> uint16_t {
+      return handles.empty() ? uint16_t(b % 8) : handles[b % handles.size()];
+    };
+    Input in(data, size);
+    uint8_t buf[256];
+    for (int calls = 0; in.more() && calls < 64; ++calls) {
+      const uint8_t op = in.byte();
+      switch (op % 6) {
+        case 0: {
+          const std::string name(in.bytes(in.byte() % 64));
+          if (auto r = m.dos_open(name, in.byte())) handles.push_back(uint16_t(r.value));
+          break;
+        }
+        case 1: {
+          const std::string name(in.bytes(in.byte() % 64));
+          if (auto r = m.dos_create(name, in.byte() & 1)) handles.push_back(uint16_t(r.value));
+          break;
+        }
+        case 2: {
+          const uint16_t h = handle(in.byte());
+          const std::string_view bytes = in.bytes(in.byte() % 32);
+          m.dos_write(h, bytes.data(), uint16_t(bytes.size()));
+          break;
+        }
+        case 3: {
+          const uint16_t h = handle(in.byte());
+          m.dos_read(h, buf, uint16_t(in.byte()));
+          break;
+        }
+        case 4:
+          m.dos_close(handle(in.byte()));
+          break;
+        case 5: {
+          const uint16_t h = handle(in.byte());
+          const uint8_t origin = in.byte() % 3;
+          m.dos_seek(h, origin, int8_t(in.byte()));
+          break;
+        }
+      }
+    }
+  }
+  check_outside(dir->path());
+  make_fixture(dir->path());
+  return 0;
+}
