@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/NAME/.
+
+  fuzz/make_seeds.py BUILD_DIR
+
+The seeds come from the project's own content (the demo folder, the
+documents, the screen sources and, from BUILD_DIR, the crunched screens the
+build made of them) and from small hand-made files at the edges of each
+input. Run it again after the content changes and commit what it writes."""
+import os
+import re
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def src(*parts):
+    with open(os.path.join(ROOT, *parts), 'rb') as f:
+        return f.read()
+
+
+def crunched(build, rel):
+    """The byte array of a crunched screen the build wrote as C++."""
+    text = open(os.path.join(build, rel)).read()
+    body = text[text.index('] = {') + 5:text.rindex('}')]
+    return bytes(int(v, 0) for v in re.findall(r'0x[0-9A-Fa-f]+|\b\d+\b', body))
+
+
+def script(keys, rest):
+    """A key script for the targets that take one: its length, then it."""
+    keys = bytes(keys)
+    assert len(keys) < 256
+    return bytes([len(keys)]) + keys + rest
+
+
+# Script bytes E0h-FFh are extended keys (see fuzz_support.h).
+UP, DOWN, LEFT, RIGHT, PGUP, PGDN, HOME, END = range(0xE0, 0xE8)
+INS, DEL = 0xE8, 0xE9
+F1, F10 = 0xF0, 0xF9
+ESC, CR, BS = 0x1B, 0x0D, 0x08
+
+
+def keys(*parts):
+    out = bytearray()
+    for p in parts:
+        out += p.encode('latin-1') if isinstance(p, str) else bytes([p])
+    return bytes(out)
+
+
+def pcx(data, palette=bytes(range(256)) * 3):
+    header = bytes([0x0A, 5, 1, 8]) + bytes(124)
+    return header + data + palette
+
+
+def document(size, form_feed=True):
+    lines, n = [], 0
+    while sum(len(l) for l in lines) < size:
+        n += 1
+        lines.append(b'Line %05d of a long document, filled out to a usual width.\r\n' % n)
+    body = b''.join(lines)[:size]
+    return body + (b'\x0c' if form_feed else b'')
+
+
+def seeds(build):
+    out = {}
+    pictures = {name: src('demo', name) for name in sorted(os.listdir(os.path.join(ROOT, 'demo')))
+                if name.endswith('.pcx')}
+    runs_past = b''.join(bytes([0xFF, i & 0x3F]) for i in range(1120))  # 70,560 pixels
+    out['fuzz_vorledox_pcx'] = dict(
+        pictures,
+        **{'header_and_palette_only': pcx(b''),
+           'run_byte_before_palette': pcx(b'\x01\x02\xc5'),
+           'palette_marker': pcx(b'\xc4\x07\x0c'),
+           'more_than_64000_pixels': pcx(runs_past),
+           'shorter_than_palette': pcx(b'')[:300],
+           'palette_size': bytes(range(256)) * 3})
+
+    dox = src('demo', 'kstquick.dox')
+    big = document(66000)
+    seam = document(65519) + b'\x0c' + b'after the seam\r\n'
+    out['fuzz_vorledox_text'] = {
+        'scroll_search_print': script(
+            keys(DOWN, PGDN, PGDN, UP, PGUP, END, HOME, 's', 'the', CR, 'y', 'y', 'n',
+                 'p', 'y', 'p', 'n', F1, F10, ESC), dox),
+        'search_cancel_and_edit': script(keys('S', 'ab', BS, 'c', 0x01, 's', CR, 'n'), dox),
+        'past_64k': script(keys(*([PGDN] * 120), UP, 's', 'Line 01099', CR, 'y', 'n', 'p', 'y'), big),
+        'form_feed_at_seam': script(keys(*([PGDN] * 80), 'p', 'y', 's', 'seam', CR), seam),
+        'no_form_feed': script(keys(PGDN, PGDN, 'p', 'y', ESC), document(3000, False)),
+        'only_form_feed': script(keys(DOWN, UP, 'p', 'y', 's', 'x', CR), b'\x0c'),
+    }
+
+    screens = {name: crunched(build, rel) for name, rel in [
+        ('frame_screen', 'compact_viewer/frame_screen.cpp'),
+        ('mode_screen', 'documents/mode_screen.cpp'),
+        ('exit_screen', 'documents/exit_screen.cpp')]}
+    out['fuzz_uncrunch'] = dict(screens, cut_runs=b'\x1b\x0e\x14AB\x18\x19\x05C\x1a\x03', past_screen=b'\x1a\xff*' * 12)
+
+    out['fuzz_cruncher'] = {
+        'frame_screen.scr': src('compact_viewer', 'frame_screen.scr'),
+        'mode_screen.scr': src('documents', 'mode_screen.scr'),
+        'exit_screen.scr': src('documents', 'exit_screen.scr'),
+        'bad_source.scr': src('tests', 'crunch', 'bad_source.scr'),
+    }
+
+    manual = src('documents', 'manual.txt')
+    out['fuzz_dox_build'] = {
+        'manual_start': manual[:manual.index(b'\n', 6000) + 1],
+        'edges': ('a line of exactly eighty characters is allowed here, and it ends right at: 80\n'
+                  'box \u2554\u2550\u2557 \u2591\u2592\u2593 caf\u00e9 \u00bd\r\n\nno line end').encode(),
+        'too_long': b'x' * 81 + b'\n',
+        'control': b'tab\there\n',
+        'bad_utf8': b'ok\n\xc3(\n',
+        'empty_lines': b'\n' * 300,
+    }
+
+    roster = src('demo', 'ROSTER.DAT')
+    out['fuzz_roster_editor'] = {
+        'name_and_save': script(keys(' ', 'a', CR, CR, CR, 'y', 'Newname', CR, ESC, ESC, 'y', 'n'),
+                                b'\x00' + roster),
+        'counters_and_save': script(keys(' ', 'X', RIGHT, RIGHT, CR, CR, 'y', '123456', CR,
+                                         ESC, ESC, 'y', 'y', 'b', ESC, 'n', 'n'), b'\x01' + roster),
+        'equipment_mono': script(keys(' ', 'c', LEFT, LEFT, CR, CR, CR, DOWN, CR, ESC, ESC, ESC, 'y'),
+                                 b'\x02' + roster),
+        'empty_file': script(keys(' ', 'q', 'w', CR, RIGHT, CR, CR, 'y', '-5', CR, ESC, ESC, 'y'), b'\x03'),
+        'short_file': script(keys(' ', 'b', RIGHT, RIGHT, RIGHT, RIGHT, CR, CR, CR, 'y', '300', CR, ESC, ESC, 'y'),
+                             b'\x00' + roster[:200]),
+    }
+
+    out['fuzz_roster_console'] = {
+        'numbers': bytes([0]) + script(keys('1.5e3', CR, '-2', CR, '"quoted, text"', CR, 'plain', CR), b''),
+        'editing': bytes([2]) + script(keys('abc', LEFT, LEFT, INS, 'x', DEL, HOME, END, 0x74, BS, CR), b''),
+        'overflow': bytes([1]) + script(keys('1e400', CR, '3.4e38', CR, '9' * 40, CR), b''),
+        'redirected': bytes([4]) + script(b'', b'12\r\n-3.5\r\nhello, world\r\n"q"\r\n1e39\n7\n'),
+    }
+
+    def name(n):
+        return bytes([len(n)]) + n
+
+    out['fuzz_dos_names'] = {
+        'open_and_read': b'\x00' + name(b'readme.txt') + b'\x00' + b'\x03\x00\x40' + b'\x04\x00',
+        'out_through_link': b'\x00' + name(b'OUT\\SECRET.TXT') + b'\x02' + b'\x02\x00\x05hello',
+        'link_to_file': b'\x01' + name(b'SECRET.LNK') + b'\x00' + b'\x02\x00\x03abc',
+        'link_to_new': b'\x01' + name(b'NEW.LNK') + b'\x00',
+        'dot_dot': b'\x01' + name(b'C:..\\..\\outside\\X.TXT') + b'\x00' + b'\x00' + name(b'/../../outside/SECRET.TXT') + b'\x01',
+        'fifo': b'\x00' + name(b'pipe') + b'\x00' + b'\x03\x00\x10',
+        'read_only': b'\x01' + name(b'ro.txt') + b'\x00' + b'\x00' + name(b'RO.TXT') + b'\x02' + b'\x02\x00\x02zz',
+        'devices_and_sub': b'\x00' + name(b'NUL') + b'\x01' + b'\x00' + name(b'sub\\inner.dat') + b'\x02'
+                           + b'\x05\x00\x02\x10' + b'\x02\x00\x04more',
+    }
+
+    frame = crunched(build, 'compact_viewer/frame_screen.cpp')
+    text = bytearray()
+    for row in range(25):
+        text += b''.join(bytes([0x20 + (row * 7 + c) % 0x5F, (row * 16 + c) & 0xFF]) for c in range(80))
+    out['fuzz_renderer'] = {
+        'text_80x25': bytes([0x0C, 79, 24, 0, 5, 10, 0x76, 6]) + bytes(text) + frame,
+        'text_small_window': bytes([0x41, 40, 12, 1, 0, 0, 0x0D, 3]) + bytes(text[:2000]),
+        'graphics': bytes([0x12, 119, 39, 2, 0, 0, 0x20, 4]) + bytes(4000)
+                    + bytes((x ^ y) & 0xFF for y in range(40) for x in range(320)),
+        'big_window': bytes([0x25, 199, 79, 0, 24, 79, 0x07, 0]) + bytes(text),
+    }
+
+    out['fuzz_terminal_input'] = {
+        'keys': b'\x03' + b'\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5C\x1bx' + 'é'.encode() + b'\r\x7f',
+        'mouse': b'\x01' + b'\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<64;3;3M\x1b[<65;3;3M',
+        'runaway': b'\x06' + b'\x1b[' + b'1;' * 40 + b'~',
+    }
+    return out
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit('usage: fuzz/make_seeds.py BUILD_DIR')
+    for target, files in seeds(sys.argv[1]).items():
+        d = os.path.join(HERE, 'corpus', target)
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+        for n, data in files.items():
+            with open(os.path.join(d, n), 'wb') as f:
+                f.write(data)
+
+
+if __name__ == '__main__':
+    main()
