@@ -145,7 +145,7 @@ class Screen {
   bool visible_ = true;
 };
 
-void check(const t::Renderer& r, const Screen& s) {
+__attribute__((no_sanitize("coverage"))) void check(const t::Renderer& r, const Screen& s) {
   for (int row = 0; row < r.rows(); ++row)
     for (int col = 0; col < r.cols(); ++col)
       if (s.at(row, col) != r.wanted(row, col).glyph) fuzz::fail("a cell shows another glyph");
