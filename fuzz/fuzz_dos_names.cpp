@@ -2,13 +2,14 @@
 // that holds files, a sub-directory, a read-only file, a FIFO and symbolic
 // links that lead out of it. Whatever the calls, nothing outside the
 // directory is created, changed or removed, the read-only file keeps its
-// bytes, and no call blocks (a hang is the fuzzer's time-out).
+// bytes, and no call blocks.
 //
 // The input is a list of calls: a byte that picks the call, then its
 // arguments (a name is a length byte and that many bytes).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,18 @@ void check_outside(const fs::path& top) {
     fuzz::fail("a read-only file written");
 }
 
+// Fails when a scope lasts longer than any DOS call can without blocking.
+class Blocked {
+ public:
+  ~Blocked() {
+    if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(2))
+      fuzz::fail("a DOS call blocked");
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,46 +98,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Config cfg;
     cfg.directory = dir->path() / "root";
     pc::Machine m(cfg);
+    // A read of the console waits for a key that nobody types: the run ends.
+    fuzz::ScriptedKeys no_keys("");
+    m.set_front_end(&no_keys);
     std::vector<uint16_t> handles;
     auto handle = [&](uint8_t b) -> uint16_t {
       return handles.empty() ? uint16_t(b % 8) : handles[b % handles.size()];
     };
     Input in(data, size);
     uint8_t buf[256];
-    for (int calls = 0; in.more() && calls < 64; ++calls) {
-      const uint8_t op = in.byte();
-      switch (op % 6) {
-        case 0: {
-          const std::string name(in.bytes(in.byte() % 64));
-          if (auto r = m.dos_open(name, in.byte())) handles.push_back(uint16_t(r.value));
-          break;
-        }
-        case 1: {
-          const std::string name(in.bytes(in.byte() % 64));
-          if (auto r = m.dos_create(name, in.byte() & 1)) handles.push_back(uint16_t(r.value));
-          break;
-        }
-        case 2: {
-          const uint16_t h = handle(in.byte());
-          const std::string_view bytes = in.bytes(in.byte() % 32);
-          m.dos_write(h, bytes.data(), uint16_t(bytes.size()));
-          break;
-        }
-        case 3: {
-          const uint16_t h = handle(in.byte());
-          m.dos_read(h, buf, uint16_t(in.byte()));
-          break;
-        }
-        case 4:
-          m.dos_close(handle(in.byte()));
-          break;
-        case 5: {
-          const uint16_t h = handle(in.byte());
-          const uint8_t origin = in.byte() % 3;
-          m.dos_seek(h, origin, int8_t(in.byte()));
-          break;
+    try {
+      for (int calls = 0; in.more() && calls < 64; ++calls) {
+        // The fuzzer's own time-out cannot see a call that blocks: its alarm
+        // interrupts the call, which then fails. A call that took this long
+        // was blocked.
+        const Blocked watch;
+        const uint8_t op = in.byte();
+        switch (op % 6) {
+          case 0: {
+            const std::string name(in.bytes(in.byte() % 64));
+            if (auto r = m.dos_open(name, in.byte())) handles.push_back(uint16_t(r.value));
+            break;
+          }
+          case 1: {
+            const std::string name(in.bytes(in.byte() % 64));
+            if (auto r = m.dos_create(name, in.byte() & 1)) handles.push_back(uint16_t(r.value));
+            break;
+          }
+          case 2: {
+            const uint16_t h = handle(in.byte());
+            const std::string_view bytes = in.bytes(in.byte() % 32);
+            m.dos_write(h, bytes.data(), uint16_t(bytes.size()));
+            break;
+          }
+          case 3: {
+            const uint16_t h = handle(in.byte());
+            m.dos_read(h, buf, uint16_t(in.byte()));
+            break;
+          }
+          case 4:
+            m.dos_close(handle(in.byte()));
+            break;
+          case 5: {
+            const uint16_t h = handle(in.byte());
+            const uint8_t origin = in.byte() % 3;
+            m.dos_seek(h, origin, int8_t(in.byte()));
+            break;
+          }
         }
       }
+    } catch (const fuzz::ScriptEnded&) {
     }
   }
   check_outside(dir->path());
