@@ -2,15 +2,18 @@
 // script of keys (moves, search, printing, the picture keys, Esc):
 // - while it waits for a key, the text area (rows 7 to 21) shows document
 //   bytes only, in the text attribute (the first row in the hit attribute
-//   after a search hit), never a byte from past the loaded document;
+//   after a search hit), never a byte from past the loaded document, and
+//   the rest of the screen but the prompt field keeps its frame;
 // - nothing is written past the memory block it allocated;
 // - the printer gets the document up to and including its first form feed
 //   (or all of it), whole, once for every print, in chunks of at most 255;
 // - it ends only with exit code 0.
 // The first input byte is the number of keys, the keys follow, then the file.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "compact_viewer/viewer.h"
@@ -31,11 +34,32 @@ class Viewer : public fuzz::ScriptedKeys {
       : ScriptedKeys(keys), m_(m), q_allowed_(q_in_document) {}
 
   bool before_key() override {
-    if (m_.mode() == 3) check_text_area();
+    if (m_.mode() != 3) return true;
+    check_text_area();
+    check_frame();
     return true;
   }
 
  private:
+  // The screen outside the prompt field and the text area stays as the
+  // first wait found it.
+  void check_frame() {
+    std::array<uint8_t, 4000> now;
+    m_.read_block({pc::Machine::kColourText, 0}, now.data(), uint32_t(now.size()));
+    if (!frame_) {
+      frame_ = now;
+      return;
+    }
+    constexpr uint16_t kPromptEnd = vorledox::kPromptField + vorledox::kPromptCells * 2;
+    constexpr uint16_t kTextEnd = vorledox::kTextArea + vorledox::kTextRows * vorledox::kRowCells * 2;
+    auto same = [&](size_t from, size_t to) {
+      return std::memcmp(now.data() + from, frame_->data() + from, to - from) == 0;
+    };
+    if (!same(0, vorledox::kPromptField) || !same(kPromptEnd, vorledox::kTextArea) ||
+        !same(kTextEnd, now.size()))
+      fuzz::fail("the screen changed outside the prompt field and the text area");
+  }
+
   __attribute__((no_sanitize("coverage"))) void check_text_area() {
     uint8_t cells[vorledox::kTextRows * vorledox::kRowCells * 2];
     m_.read_block({pc::Machine::kColourText, vorledox::kTextArea}, cells, sizeof cells);
@@ -50,6 +74,7 @@ class Viewer : public fuzz::ScriptedKeys {
 
   pc::Machine& m_;
   bool q_allowed_;
+  std::optional<std::array<uint8_t, 4000>> frame_;
 };
 
 }  // namespace
