@@ -117,14 +117,19 @@ def seeds(build):
 
     roster = src('demo', 'ROSTER.DAT')
     out['fuzz_roster_editor'] = {
-        'name_and_save': script(keys(' ', 'a', CR, CR, CR, 'y', 'Newname', CR, ESC, ESC, 'y', 'n'),
+        'name_and_save': script(keys(' ', 'a', 'G', 'N', 'y', 'Newname', CR, ESC, ESC, 'y', 'n'),
                                 b'\x00' + roster),
-        'counters_and_save': script(keys(' ', 'X', RIGHT, RIGHT, CR, CR, 'y', '123456', CR,
-                                         ESC, ESC, 'y', 'y', 'b', ESC, 'n', 'n'), b'\x01' + roster),
-        'equipment_mono': script(keys(' ', 'c', LEFT, LEFT, CR, CR, CR, DOWN, CR, ESC, ESC, ESC, 'y'),
-                                 b'\x02' + roster),
-        'empty_file': script(keys(' ', 'q', 'w', CR, RIGHT, CR, CR, 'y', '-5', CR, ESC, ESC, 'y'), b'\x03'),
-        'short_file': script(keys(' ', 'b', RIGHT, RIGHT, RIGHT, RIGHT, CR, CR, CR, 'y', '300', CR, ESC, ESC, 'y'),
+        'counters_stats_two_records': script(
+            keys(' ', 'x', 'C', 'G', 'y', '123456', CR, 'E', 'y', '99999999', CR, ESC, 'S', 'M', 'y',
+                 '18', CR, ESC, ESC, 'y', 'y', 'b', 'C', 'H', 'y', '70000', CR, '25', CR, ESC, ESC,
+                 'y', 'n'), b'\x01' + roster),
+        'equipment_mono': script(keys(' ', 'c', 'A', 'H', CR, '5', CR, '3', CR, ESC, ESC, ESC, 'y', 'n'),
+                                 b'\x01' + roster),
+        'misc_cga': script(keys(' ', 'd', 'M', 'C', 'y', '3', CR, 'S', 'y', '2', CR, 'L', 'y', '7', CR,
+                                ESC, ESC, 'y', 'n'), b'\x02' + roster),
+        'general_empty_file': script(keys(' ', 'q', ' ', 'w', 'G', END, LEFT, CR, 'y', '-5', CR, '30', CR,
+                                          'R', 'y', '2', CR, ESC, ESC, 'y', 'n'), b'\x03'),
+        'short_file': script(keys(' ', 'b', 'S', 'L', 'y', '300', CR, '12', CR, ESC, ESC, 'y', 'n'),
                              b'\x00' + roster[:200]),
     }
 
