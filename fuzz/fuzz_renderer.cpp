@@ -129,6 +129,13 @@ class Screen {
       if (top_ >= bottom_) top_ = 0, bottom_ = rows_ - 1;
       row_ = col_ = 0;
       wrap_ = false;
+    } else if (f == 'K') {
+      if (p[0] != 0) fuzz::fail("an erase of the line's start");
+      std::fill_n(cells_.begin() + row_ * cols_ + col_, cols_ - col_, U' ');
+      wrap_ = false;
+    } else if (f == 'X') {
+      std::fill_n(cells_.begin() + row_ * cols_ + col_, std::min(arg(0, 1), cols_ - col_), U' ');
+      wrap_ = false;
     } else if (f == 'S' || f == 'T') {
       scroll(f == 'S' ? arg(0, 1) : -arg(0, 1));
     } else {
