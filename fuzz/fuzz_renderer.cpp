@@ -8,6 +8,7 @@
 // bytes that fill the first frame's text, pixels and colour registers in
 // turn; the last third of them changes cells of the second frame.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +30,7 @@ class Screen {
   Screen(int cols, int rows)
       : cols_(cols), rows_(rows), bottom_(rows - 1), cells_(size_t(cols * rows), U' ') {}
 
-  void feed(std::string_view s) {
+  FUZZ_CHECK void feed(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
       const uint8_t b = uint8_t(s[i]);
       if (b == 0x1B) {
@@ -47,7 +48,7 @@ class Screen {
   bool visible() const { return visible_; }
 
  private:
-  char32_t utf8(std::string_view s, size_t& i) {
+  FUZZ_CHECK char32_t utf8(std::string_view s, size_t& i) {
     const uint8_t b = uint8_t(s[i]);
     const int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
     if (extra < 0 || i + size_t(extra) >= s.size()) fuzz::fail("bad UTF-8 written");
@@ -56,7 +57,7 @@ class Screen {
     i += size_t(extra) + 1;
     return u;
   }
-  void put(char32_t u) {
+  FUZZ_CHECK void put(char32_t u) {
     if (wrap_) {
       wrap_ = false;
       col_ = 0;
@@ -66,12 +67,12 @@ class Screen {
     if (col_ == cols_ - 1) wrap_ = true;
     else ++col_;
   }
-  void down() {
+  FUZZ_CHECK void down() {
     if (row_ == bottom_) scroll(1);
     else if (row_ < rows_ - 1) ++row_;
   }
   // n > 0: the region's rows move up n; n < 0: down.
-  void scroll(int n) {
+  FUZZ_CHECK void scroll(int n) {
     auto row = [&](int r) { return cells_.begin() + r * cols_; };
     const int h = bottom_ - top_ + 1, a = std::min(std::abs(n), h);
     if (n > 0) {
@@ -82,7 +83,7 @@ class Screen {
       std::fill(row(top_), row(top_ + a), U' ');
     }
   }
-  size_t escape(std::string_view s, size_t i) {
+  FUZZ_CHECK size_t escape(std::string_view s, size_t i) {
     if (i >= s.size()) fuzz::fail("a sequence cut short");
     if (s[i] == 'D') {
       down();
@@ -97,16 +98,20 @@ class Screen {
     ++i;
     const bool priv = i < s.size() && s[i] == '?';
     if (priv) ++i;
-    std::vector<int> p{0};
+    std::array<int, 16> p{};
+    size_t count = 1;
     for (; i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
-      if (s[i] == ';') p.push_back(0);
-      else p.back() = std::min(p.back() * 10 + (s[i] - '0'), 100000);
+      if (s[i] == ';') {
+        if (++count > p.size()) fuzz::fail("a sequence with too many parameters");
+      } else {
+        p[count - 1] = std::min(p[count - 1] * 10 + (s[i] - '0'), 100000);
+      }
     }
     const bool space = i < s.size() && s[i] == ' ';
     if (space) ++i;
     if (i >= s.size()) fuzz::fail("a sequence cut short");
     const char f = s[i];
-    auto arg = [&](size_t k, int dflt) { return k < p.size() && p[k] > 0 ? p[k] : dflt; };
+    auto arg = [&](size_t k, int dflt) { return k < count && p[k] > 0 ? p[k] : dflt; };
     if (priv) {
       if (p[0] != 25 || (f != 'h' && f != 'l')) fuzz::fail("a private mode the terminal does not know");
       visible_ = f == 'h';
@@ -152,7 +157,7 @@ class Screen {
   bool visible_ = true;
 };
 
-__attribute__((no_sanitize("coverage"))) void check(const t::Renderer& r, const Screen& s) {
+FUZZ_CHECK void check(const t::Renderer& r, const Screen& s) {
   for (int row = 0; row < r.rows(); ++row)
     for (int col = 0; col < r.cols(); ++col)
       if (s.at(row, col) != r.wanted(row, col).glyph) fuzz::fail("a cell shows another glyph");

@@ -22,6 +22,11 @@
 #include "pc/frontend.h"
 #include "pc/machine.h"
 
+// The harness's own checks: left out of the coverage that steers the fuzzer
+// (and not inlined into code that counts), so they cost what they do and no
+// more, and their comparisons do not pose as the program's.
+#define FUZZ_CHECK __attribute__((noinline, no_sanitize("coverage")))
+
 namespace fuzz {
 
 // Thrown from a yield point when a program waits for a key and the script

@@ -43,7 +43,7 @@ class Viewer : public fuzz::ScriptedKeys {
  private:
   // The screen outside the prompt field and the text area stays as the
   // first wait found it.
-  void check_frame() {
+  FUZZ_CHECK void check_frame() {
     std::array<uint8_t, 4000> now;
     m_.read_block({pc::Machine::kColourText, 0}, now.data(), uint32_t(now.size()));
     if (!frame_) {
@@ -60,7 +60,7 @@ class Viewer : public fuzz::ScriptedKeys {
       fuzz::fail("the screen changed outside the prompt field and the text area");
   }
 
-  __attribute__((no_sanitize("coverage"))) void check_text_area() {
+  FUZZ_CHECK void check_text_area() {
     uint8_t cells[vorledox::kTextRows * vorledox::kRowCells * 2];
     m_.read_block({pc::Machine::kColourText, vorledox::kTextArea}, cells, sizeof cells);
     for (size_t i = 0; i < sizeof cells; i += 2) {
