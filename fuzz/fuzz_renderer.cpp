@@ -35,6 +35,14 @@ class Screen {
       const uint8_t b = uint8_t(s[i]);
       if (b == 0x1B) {
         i = escape(s, i + 1);
+      } else if (b == '\r') {
+        col_ = 0;
+        wrap_ = false;
+        ++i;
+      } else if (b == '\n') {
+        down();
+        wrap_ = false;
+        ++i;
       } else if (b < 0x20 || b == 0x7F) {
         fuzz::fail("a control character written");
       } else {
