@@ -36,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (stream.size() > 0xFFFF) return 0;  // the tool refuses these itself
   auto decoded = screen.cells;
   decoded.fill(screen.cleared());
-  crunch::decode(stream.data(), uint16_t(stream.size()), [&](uint32_t cell, uint8_t ch, uint8_t attr) {
-    decoded[cell] = {ch, attr};
-  });
+  crunch::decode(stream.data(), uint16_t(stream.size()),
+                 [&](uint32_t cell, uint8_t ch, uint8_t attr) { decoded[cell] = {ch, attr}; });
   if (decoded != screen.cells) fuzz::fail("the stream decodes to another screen");
 
   try {

@@ -121,7 +121,7 @@ class Screen {
     const char f = s[i];
     auto arg = [&](size_t k, int dflt) { return k < count && p[k] > 0 ? p[k] : dflt; };
     if (priv) {
-      if (p[0] != 25 || (f != 'h' && f != 'l')) fuzz::fail("a private mode the terminal does not know");
+      if (p[0] != 25 || (f != 'h' && f != 'l')) fuzz::fail("a private mode it does not know");
       visible_ = f == 'h';
     } else if (space) {
       if (f != 'q') fuzz::fail("a sequence the terminal does not know");

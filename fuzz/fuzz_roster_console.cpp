@@ -2,7 +2,8 @@
 // number reader, on arbitrary typed lines (or arbitrary redirected standard
 // input). Every answer it accepts is one the editors can use: a number is
 // finite and inside its type's range, a text is at most 255 characters and
-// holds a comma only when it was quoted (so no quote then); the cursor never leaves the screen; and it never runs on without input.
+// holds a comma only when it was quoted (so no quote then); the cursor
+// never leaves the screen; and it never runs on without input.
 // The first input byte picks what is asked (bits 0-1) and whether standard
 // input is redirected (bit 2); the second is the number of keys, the keys
 // follow, and what is left is the redirected input.

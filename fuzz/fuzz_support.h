@@ -44,9 +44,11 @@ struct ScriptEnded {};
 inline std::pair<uint8_t, uint8_t> script_key(uint8_t b) {
   static constexpr std::array<uint8_t, 32> kScans = {
       0x48, 0x50, 0x4B, 0x4D, 0x49, 0x51, 0x47, 0x4F,  // arrows, PgUp, PgDn, Home, End
-      0x52, 0x53, 0x73, 0x74, 0x75, 0x76, 0x77, 0x84,  // Ins, Del, Ctrl+Left/Right/End/PgDn/Home/PgUp
+      // Ins, Del, Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+PgDn, Ctrl+Home, Ctrl+PgUp
+      0x52, 0x53, 0x73, 0x74, 0x75, 0x76, 0x77, 0x84,
       0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42,  // F1 to F8
-      0x43, 0x44, 0x85, 0x86, 0x0F, 0x01, 0x1C, 0x39,  // F9, F10, F11, F12, scan-only odd ones
+      // F9, F10, F11, F12, Shift+Tab, and Esc, Enter, Space as scan codes alone
+      0x43, 0x44, 0x85, 0x86, 0x0F, 0x01, 0x1C, 0x39,
   };
   if (b >= 0xE0) return {0, kScans[b - 0xE0]};
   return {b, 0};
@@ -141,7 +143,8 @@ class Watch {
     static std::vector<uint8_t> got, want;
     for (const auto& r : regions_) {
       got.resize(r.len);
-      if (want.size() < r.len || want[0] != fill_) want.assign(std::max<size_t>(r.len, 0x10000), fill_);
+      if (want.size() < r.len || want[0] != fill_)
+        want.assign(std::max<size_t>(r.len, 0x10000), fill_);
       m.read_block(r.at, got.data(), r.len);
       if (std::memcmp(got.data(), want.data(), r.len) != 0) return false;
     }

@@ -51,7 +51,8 @@ class Viewer : public fuzz::ScriptedKeys {
       return;
     }
     constexpr uint16_t kPromptEnd = vorledox::kPromptField + vorledox::kPromptCells * 2;
-    constexpr uint16_t kTextEnd = vorledox::kTextArea + vorledox::kTextRows * vorledox::kRowCells * 2;
+    constexpr uint16_t kTextEnd =
+        vorledox::kTextArea + vorledox::kTextRows * vorledox::kRowCells * 2;
     auto same = [&](size_t from, size_t to) {
       return std::memcmp(now.data() + from, frame_->data() + from, to - from) == 0;
     };
@@ -89,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cfg.directory = dir->path();
   cfg.capture_printer = true;
   pc::Machine m(cfg);
-  for (uint32_t at = pc::Machine::linear(kFirstBlock, 0); at < pc::Machine::linear(pc::kConventionalEnd, 0); at += 0x10000)
-    m.fill({uint16_t(at >> 4), 0}, kUnloaded, 0x10000);
+  for (uint32_t seg = kFirstBlock; seg < pc::kConventionalEnd; seg += 0x1000)
+    m.fill({uint16_t(seg), 0}, kUnloaded, 0x10000);
   // The block it asks for: the picture buffer, then the document.
   const uint32_t block = vorledox::kPictureParagraphs + uint32_t(doc.size()) / 16 + 1;
   fuzz::Watch past_block;

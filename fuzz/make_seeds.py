@@ -95,7 +95,8 @@ def seeds(build):
         ('frame_screen', 'compact_viewer/frame_screen.cpp'),
         ('mode_screen', 'documents/mode_screen.cpp'),
         ('exit_screen', 'documents/exit_screen.cpp')]}
-    out['fuzz_uncrunch'] = dict(screens, cut_runs=b'\x1b\x0e\x14AB\x18\x19\x05C\x1a\x03', past_screen=b'\x1a\xff*' * 12)
+    out['fuzz_uncrunch'] = dict(screens, cut_runs=b'\x1b\x0e\x14AB\x18\x19\x05C\x1a\x03',
+                                past_screen=b'\x1a\xff*' * 12)
 
     out['fuzz_cruncher'] = {
         'frame_screen.scr': src('compact_viewer', 'frame_screen.scr'),
@@ -148,7 +149,8 @@ def seeds(build):
         'out_through_link': b'\x00' + name(b'OUT\\SECRET.TXT') + b'\x02' + b'\x02\x00\x05hello',
         'link_to_file': b'\x01' + name(b'SECRET.LNK') + b'\x00' + b'\x02\x00\x03abc',
         'link_to_new': b'\x01' + name(b'NEW.LNK') + b'\x00',
-        'dot_dot': b'\x01' + name(b'C:..\\..\\outside\\X.TXT') + b'\x00' + b'\x00' + name(b'/../../outside/SECRET.TXT') + b'\x01',
+        'dot_dot': b'\x01' + name(b'C:..\\..\\outside\\X.TXT') + b'\x00'
+                   + b'\x00' + name(b'/../../outside/SECRET.TXT') + b'\x01',
         'fifo': b'\x00' + name(b'pipe') + b'\x00' + b'\x03\x00\x10',
         'read_only': b'\x01' + name(b'ro.txt') + b'\x00' + b'\x00' + name(b'RO.TXT') + b'\x02' + b'\x02\x00\x02zz',
         'devices_and_sub': b'\x00' + name(b'NUL') + b'\x01' + b'\x00' + name(b'sub\\inner.dat') + b'\x02'
