@@ -3,6 +3,7 @@
 // input line, the line table right behind the last line pointing at the
 // start of each, zero fill after it; and the document read back as text
 // builds the same document again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const dox_build::BuildResult r = dox_build::build_document(text);
   if (!r.ok()) {
-    if (r.error->line < 1 || size_t(r.error->line) > input_lines)
+    // An empty text is refused at its line 1.
+    if (r.error->line < 1 || size_t(r.error->line) > std::max<size_t>(input_lines, 1))
       fuzz::fail("a refusal that names no line of the input");
     if (r.error->reason.empty()) fuzz::fail("a refusal without a reason");
     return 0;

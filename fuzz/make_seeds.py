@@ -114,6 +114,7 @@ def seeds(build):
         'control': b'tab\there\n',
         'bad_utf8': b'ok\n\xc3(\n',
         'empty_lines': b'\n' * 300,
+        'empty': b'',
     }
 
     roster = src('demo', 'ROSTER.DAT')
