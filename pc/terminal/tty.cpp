@@ -256,7 +256,8 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
     write_all(fd_, kMouseOff, sizeof kMouseOff - 1);
     drain_input(fd_);
   }
-  write_terminal(std::string("\x1b[0m\x1b[0 q") + cap_string("smam") + "\x1b[?25h");
+  write_terminal(std::string("\x1b[0m\x1b[0 q") + (render_.scroll ? "\x1b[r" : "") +
+                 cap_string("smam") + "\x1b[?25h");
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
