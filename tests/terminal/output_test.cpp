@@ -1,7 +1,9 @@
-// The front end on a pseudo-terminal whose size the test sets: a huge
-// window, and a storm of size changes, neither crash the program nor make
-// its memory grow with the window; and what the renderer leaves set between
-// frames is undone at the end.
+// What the front end writes, in real terminals. On a pseudo-terminal whose
+// size the test sets: a huge window, and a storm of size changes, neither
+// crash the program nor make its memory grow with the window; what the
+// renderer leaves set between frames is undone at the end. In tmux, with
+// and without erasing in the current colour: a screen reached by scrolling
+// step by step is the screen a full redraw draws.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,10 +16,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
+
+#include "vt_model.h"
 
 namespace {
 
@@ -193,6 +200,171 @@ TEST(WindowSize, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
   }
   ASSERT_NE(region, std::string::npos) << "the reader scrolled without a region";
   EXPECT_NE(out.find("\x1b[r", region), std::string::npos) << "the region is left set";
+}
+
+// ---- in tmux ---------------------------------------------------------------------------
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// KOR-DoX in an 80x25 tmux pane of a server of its own, with TERM set.
+class TmuxReader {
+ public:
+  explicit TmuxReader(const std::string& term)
+      : socket_("output-test-" + std::to_string(getpid()) + "-" + term) {
+    tmux("-f /dev/null new-session -d -x 80 -y 25 " +
+         quote("exec env -u COLORTERM TERM=" + term + " " + KORDOX_PATH));
+  }
+  ~TmuxReader() { tmux("kill-server"); }
+  TmuxReader(const TmuxReader&) = delete;
+  TmuxReader& operator=(const TmuxReader&) = delete;
+
+  int tmux(const std::string& args) const {
+    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+  }
+  // The pane's rows; with escapes, the colours as SGR sequences too, and
+  // every cell to the end of the row.
+  std::vector<std::string> rows(bool escapes = false) const {
+    std::string cmd = "tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e -N" : "");
+    std::string text;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      pclose(f);
+    }
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      out.push_back(text.substr(at, nl - at));
+    return out;
+  }
+  bool shows(std::string_view text) const {
+    for (const std::string& r : rows())
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Polls until done() (a generous limit; never a fixed wait).
+  template <typename Done>
+  bool wait_until(Done done) const {
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  void keys(const std::string& k) const { tmux("send-keys " + k); }
+
+ private:
+  std::string socket_;
+};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::vector<std::string> document_lines() {
+  std::ifstream in(DOCUMENT_PATH);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(trimmed(line));
+  return lines;
+}
+
+// The cells of a captured pane (its colours carry on from row to row).
+pc::terminal::test::VtModel cells_of(const std::vector<std::string>& rows) {
+  pc::terminal::test::VtModel vt(80, 25);
+  for (size_t r = 0; r < rows.size() && r < 25; ++r) {
+    if (r > 0) vt.feed("\r\n");
+    vt.feed(rows[r]);
+  }
+  return vt;
+}
+
+// The cells a captured row holds. tmux leaves out the cells at the end of a
+// row that an erase in a colour filled: they are not compared.
+size_t cells_in(std::string_view row) {
+  size_t n = 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '\x1b') {
+      while (i < row.size() && !(row[i] >= 0x40 && row[i] <= 0x7E && row[i] != '[')) ++i;
+      continue;
+    }
+    n += (uint8_t(row[i]) & 0xC0) != 0x80;
+  }
+  return n;
+}
+
+// Two panes show the same: the same characters in the same colours (a
+// blank's foreground shows nothing).
+bool same_screen(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                 std::string& why) {
+  if (a.size() < 25 || b.size() < 25) return false;
+  auto va = cells_of(a), vb = cells_of(b);
+  for (int r = 0; r < 25; ++r) {
+    size_t n = std::min({cells_in(a[size_t(r)]), cells_in(b[size_t(r)]), size_t(80)});
+    for (int c = 0; c < int(n); ++c) {
+      const auto &x = va.at(r, c), &y = vb.at(r, c);
+      bool blank = x.glyph == U' ' && !x.underline;
+      if (x.glyph != y.glyph || x.bg != y.bg || x.underline != y.underline ||
+          (!blank && x.fg != y.fg)) {
+        why = "row " + std::to_string(r) + " column " + std::to_string(c) + ":\n" + a[size_t(r)] +
+              "\n" + b[size_t(r)];
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST(Tmux, AScreenReachedStepByStepIsTheScreenAFullRedrawDraws) {
+  const std::vector<std::string> doc = document_lines();
+  ASSERT_GT(doc.size(), 200u);
+  // The reader shows 22 lines of the document from row 4.
+  auto line = [&](size_t i) { return i < doc.size() ? doc[i] : std::string(); };
+  // xterm's entry erases in the current colour and erases characters;
+  // tmux's own does neither.
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    TmuxReader t(term);
+    auto page_from = [&](size_t top) {
+      return [&t, &line, top] {
+        std::vector<std::string> rows = t.rows();
+        if (rows.size() < 25) return false;
+        for (size_t r = 0; r < 22; ++r)
+          if (trimmed(rows[3 + r]) != line(top + r)) return false;
+        return true;
+      };
+    };
+    ASSERT_TRUE(t.wait_until([&] { return t.shows("Read Documentation"); }));
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_until(page_from(0)));
+    size_t top = 0;
+    // Down by lines, a page on, and up by lines.
+    for (int i = 0; i < 30; ++i) {
+      t.keys("Down");
+      ASSERT_TRUE(t.wait_until(page_from(++top))) << "at line " << top;
+    }
+    t.keys("PgDn");
+    top += 22;
+    ASSERT_TRUE(t.wait_until(page_from(top)));
+    for (int i = 0; i < 5; ++i) {
+      t.keys("Up");
+      ASSERT_TRUE(t.wait_until(page_from(--top))) << "at line " << top;
+    }
+    std::vector<std::string> stepped = t.rows(true);
+    // Resized away and back, everything is drawn again.
+    t.tmux("resize-window -x 60 -y 20");
+    ASSERT_TRUE(t.wait_until([&] { return t.shows("The terminal is 60x20"); }));
+    t.tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(t.wait_until([&] { return !t.shows("The terminal is") && page_from(top)(); }));
+    std::string why;
+    EXPECT_TRUE(t.wait_until([&] { return same_screen(stepped, t.rows(true), why); })) << why;
+  }
 }
 
 }  // namespace
