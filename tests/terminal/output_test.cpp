@@ -152,7 +152,7 @@ class PtyRun {
   size_t mark_ = 0;
 };
 
-TEST(WindowSize, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
+TEST(OnAPty, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
   PtyRun p(PROBE_PATH, 50000, 50000);
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.wait_for("probe ready"));
@@ -176,7 +176,7 @@ TEST(WindowSize, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
   EXPECT_EQ(p.exit_status(), 7);
 }
 
-TEST(WindowSize, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
+TEST(OnAPty, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
   // The reader scrolls inside a region of the screen, kept from step to
   // step; the shell after the program must have the whole screen again.
   PtyRun p(KORDOX_PATH, 80, 25);
@@ -321,7 +321,7 @@ bool same_screen(const std::vector<std::string>& a, const std::vector<std::strin
   return true;
 }
 
-TEST(Tmux, AScreenReachedStepByStepIsTheScreenAFullRedrawDraws) {
+TEST(InTmux, AScreenReachedStepByStepIsTheScreenAFullRedrawDraws) {
   const std::vector<std::string> doc = document_lines();
   ASSERT_GT(doc.size(), 200u);
   // The reader shows 22 lines of the document from row 4.
