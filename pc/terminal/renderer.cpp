@@ -114,6 +114,8 @@ char* sgr_from(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset
 
 char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset) {
   if (reset) return sgr_from(p, mode, st, c, true);
+  if ((c.fg == kAnyColour || c.fg == st.fg) && c.bg == st.bg && c.underline == st.underline)
+    return p;
   // From the current state, or from a reset when that is shorter (a reset
   // drops a colour or the underline in two bytes).
   char alt[48];
@@ -146,7 +148,7 @@ void Renderer::resize(int cols, int rows) {
 
 void Renderer::invalidate() {
   full_ = true;
-  picture_valid_ = false;
+  picture_valid_ = text_valid_ = false;
   // A terminal that changed size, or was used by others meanwhile, may have
   // any scroll region.
   region_top_ = region_bottom_ = -1;
@@ -165,7 +167,7 @@ void Renderer::use_area(const Area& a) {
   const size_t n = size_t(a.cols) * size_t(a.rows);
   want_.assign(n, Cell{});
   have_.assign(n, Cell{});
-  picture_valid_ = false;
+  picture_valid_ = text_valid_ = false;
   // What was drawn elsewhere goes.
   full_ = true;
 }
@@ -189,15 +191,29 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
   // A small terminal has a row for the notice below the text.
   use_area({0, 0, cols, small ? rows + 1 : rows});
   picture_valid_ = false;
-  std::fill(want_.begin(), want_.end(), Cell{});
+  // Only the rows whose characters or attributes changed are composed again
+  // (all of them when the mode or the blink's phase did).
+  const bool all = !text_valid_ || f.mode != text_mode_ || blink_phase_on != text_phase_;
   for (int r = 0; r < rows; ++r) {
+    const size_t row_at = size_t(r * kTextCols) * 2;
+    if (!all && std::memcmp(&f.text[row_at], &last_text_[row_at], size_t(kTextCols) * 2) == 0) {
+      blink_ |= row_blinks_[size_t(r)];
+      continue;
+    }
+    bool blinks = false;
     for (int c = 0; c < cols; ++c) {
-      size_t at = size_t(r * kTextCols + c) * 2;
+      size_t at = row_at + size_t(c) * 2;
       TextLook look = text_look(f.text[at], f.text[at + 1], mono, blink_phase_on);
-      blink_ |= look.blinks;
+      blinks |= look.blinks;
       want_at(r, c) = text_cell(look, colours_);
     }
+    row_blinks_[size_t(r)] = blinks;
+    blink_ |= blinks;
   }
+  std::copy(f.text.begin(), f.text.end(), last_text_.begin());
+  text_mode_ = f.mode;
+  text_phase_ = blink_phase_on;
+  text_valid_ = true;
   const CursorState& cs = f.cursor;
   if (cs.visible() && cs.row < rows && cs.col < cols) {
     want_cursor_.visible = true;
@@ -207,7 +223,10 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
     // underline; the PC's cursor always blinks.
     want_cursor_.shape = (cs.end & 0x1F) - (cs.start & 0x1F) + 1 >= 3 ? 1 : 3;
   }
-  if (small) compose_notice(rows);
+  if (small) {
+    std::fill_n(&want_at(rows, 0), cols, Cell{});
+    compose_notice(rows);
+  }
 }
 
 void Renderer::compose_notice(int row) {
@@ -235,6 +254,7 @@ void Renderer::compose_graphics(const Frame& f) {
   int w = std::min({cols_, kPixW, (8 * h + 1) / 3});
   if (w < (8 * h + 1) / 3) h = std::max(1, std::min(h, (3 * w + 4) / 8));
   use_area({(cols_ - w) / 2, (rows_ - h) / 2, w, h});
+  text_valid_ = false;
 
   // Only the cell rows whose pixel rows changed are composed again (all of
   // them when the colours did).

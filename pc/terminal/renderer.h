@@ -157,6 +157,13 @@ class Renderer {
   int cursor_shape_ = -1;
   // The scroll region the terminal has (terminal rows); -1: unknown.
   int region_top_ = -1, region_bottom_ = -1;
+  // The last text page, so that only the rows that changed are composed
+  // again; want_ keeps the cells.
+  bool text_valid_ = false;
+  uint8_t text_mode_ = 0;
+  bool text_phase_ = false;
+  std::array<uint8_t, 4000> last_text_{};
+  std::array<bool, 25> row_blinks_{};
   // The last picture of mode 13h, so that only the cells whose pixels or
   // colours changed are composed again; want_ keeps the cells.
   bool picture_valid_ = false;

@@ -416,6 +416,16 @@ TEST(Renderer, TheSizeNoticeFitsAnyWidth) {
     EXPECT_EQ(s.vt.row_text(23), want) << c.cols;
     EXPECT_EQ(s.vt.row_text(22), std::string(size_t(c.cols), 'w')) << c.cols;
   }
+  // Wide enough but short: a shorter notice leaves nothing of the longer.
+  Screen s({}, 100, 24);
+  s.show(f);
+  s.r.resize(99, 24);
+  s.vt = VtModel(99, 24);
+  s.show(f);
+  std::string want = " The terminal is 99x24; the screen needs 80x25 ";
+  EXPECT_EQ(s.vt.row_text(23), want + std::string(99 - want.size(), ' '));
+  EXPECT_EQ(s.vt.at(23, int(want.size()) - 1).bg, 0xAAAAAAu);
+  EXPECT_EQ(s.vt.at(23, int(want.size())).bg, kDefaultColour);
 }
 
 TEST(Renderer, AHugeTerminalDrawsOnlyWhatCanShowSomething) {
