@@ -91,6 +91,11 @@ TermColour term_colour(ColourMode mode, Rgb c) {
   return kDefaultColour;
 }
 
+ColourMatcher::ColourMatcher(ColourMode mode) : mode_(mode) {
+  // No RGB value has bits above the 24th: an empty slot matches nothing.
+  key_.fill(0xFFFFFFFFu);
+}
+
 TermColour term_pc_colour(ColourMode mode, unsigned pc_index) {
   if (mode == ColourMode::Ansi16) return pc_to_ansi(pc_index & 15);
   return term_colour(mode, pc_text_rgb(pc_index));

@@ -3,6 +3,7 @@
 // signal path that prints the last screen can use it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +41,32 @@ Rgb palette_256_rgb(unsigned index);
 TermColour term_colour(ColourMode mode, Rgb c);
 // A PC text colour as this terminal selects it (exact in the 16-colour mode).
 TermColour term_pc_colour(ColourMode mode, unsigned pc_index);
+
+// term_colour with a memory: the colours met lately keep their palette
+// entry, so a picture of a few hundred distinct colours costs a search for
+// each, not one for every cell of every frame. The key is the RGB value
+// itself, so nothing goes stale when a program changes its palette.
+class ColourMatcher {
+ public:
+  explicit ColourMatcher(ColourMode mode);
+  ColourMode mode() const { return mode_; }
+  TermColour operator()(Rgb c) {
+    c &= 0xFFFFFF;
+    if (mode_ == ColourMode::Direct) return c;
+    size_t slot = ((c * 0x9E3779B1u) >> 20) & (kSlots - 1);
+    if (key_[slot] != c) {
+      key_[slot] = c;
+      value_[slot] = term_colour(mode_, c);
+    }
+    return value_[slot];
+  }
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  ColourMode mode_;
+  std::array<Rgb, kSlots> key_;  // 0xFFFFFFFF: empty
+  std::array<TermColour, kSlots> value_{};
+};
 
 // Writes the SGR parameters (no CSI, no final 'm') for a foreground or
 // background colour at p; returns the end. At most 20 bytes.

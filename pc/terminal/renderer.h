@@ -1,9 +1,14 @@
 // How the machine's screen is drawn on the terminal. compose() turns a
 // Frame into the cells and cursor the terminal should show; emit() appends
 // the bytes that take the terminal from what it shows now to that, writing
-// only what changed (and scrolling where a block of rows moved).
+// only what changed (scrolling where a block of rows moved, erasing runs of
+// blanks where the terminal can). Only the part of the terminal that can
+// show something is kept, whatever the terminal's size: the 80x25 text
+// screen, or the picture of mode 13h at most 320x100 cells; the rest of a
+// bigger terminal is cleared once and left blank.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +39,7 @@ struct TextLook {
 TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on);
 // A TextLook as a cell of a terminal with colour mode `mode`.
 Cell text_cell(const TextLook& look, ColourMode mode);
+Cell text_cell(const TextLook& look, ColourMatcher& colours);
 
 // The colours and underline the terminal is set to.
 struct SgrState {
@@ -41,8 +47,9 @@ struct SgrState {
   bool underline = false;
 };
 // Writes the SGR sequence that sets the terminal to show c, starting from a
-// reset when `reset` (else from st; nothing when st already shows c), and
-// updates st; returns the end. At most 48 bytes. Free of allocation.
+// reset when `reset` (else from st, or from a reset when that is shorter;
+// nothing when st already shows c), and updates st; returns the end. At
+// most 48 bytes. Free of allocation.
 char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset);
 
 // Glyphs that some terminals draw two columns wide; the renderer does not
@@ -65,13 +72,21 @@ class Renderer {
     ColourMode colour = ColourMode::Direct;
     bool scroll = true;  // the terminal has scroll regions (DECSTBM)
     bool scroll_by_count = true;  // ... and scrolls by a count (SU/SD)
+    bool line_erase = true;  // erases to the end of the line (EL)
+    bool char_erase = true;  // erases a count of characters (ECH)
+    // Erasing and scrolling fill in the current background (terminfo bce);
+    // without it only the terminal's own background is erased to.
+    bool bce = false;
   };
   explicit Renderer(Options o);
 
-  // The terminal's size; the next emit redraws everything.
+  // The largest side of a terminal (its size is kept in 16 bits).
+  static constexpr int kMaxSide = 65535;
+  // The terminal's size (each side taken into 1..kMaxSide); the next emit
+  // redraws everything.
   void resize(int cols, int rows);
   // The next emit redraws everything.
-  void invalidate() { full_ = true; }
+  void invalidate();
   int cols() const { return cols_; }
   int rows() const { return rows_; }
   const Options& options() const { return opts_; }
@@ -87,38 +102,73 @@ class Renderer {
 
   // The composed screen has blinking cells (it changes with the phase).
   bool shows_blink() const { return blink_; }
-  const Cell& wanted(int row, int col) const { return want_[size_t(row * cols_ + col)]; }
+  // The composed cell at a position of the terminal.
+  const Cell& wanted(int row, int col) const;
   const CursorLook& cursor() const { return want_cursor_; }
+  // The part of the terminal that is drawn: origin and size in cells.
+  struct Area {
+    int left = 0, top = 0, cols = 0, rows = 0;
+    bool operator==(const Area&) const = default;
+  };
+  const Area& area() const { return area_; }
 
  private:
   void compose_text(const Frame& f, bool blink_phase_on);
   void compose_graphics(const Frame& f);
-  void compose_notice();
+  void compose_notice(int row);
+  void use_area(const Area& a);
+  TermColour common_blank_bg(int from_row, int to_row) const;
   void scroll_moved_rows(std::string& out);
-  int row_diff(int want_row, int have_row) const;
+  int row_diff(int want_row, int have_row, const Cell& blank) const;
   bool rows_equal(int want_row, int have_row) const;
+  void set_region(std::string& out, int top, int bottom);
+  bool line_feed_moves_down() const;
+  size_t plan_move(char* buf, int row, int col) const;
   void move_to(std::string& out, int row, int col);
+  bool writes_plainly(int row, int from, int to) const;
+  void go_to_cell(std::string& out, int row, int col);
   void set_sgr(std::string& out, const Cell& c);
   void put_cell(std::string& out, int row, int col);
+  bool erase_blanks(std::string& out, int row, int& col);
+  Cell& want_at(int row, int col) { return want_[size_t(row) * size_t(area_.cols) + size_t(col)]; }
+  const Cell& want_at(int row, int col) const {
+    return want_[size_t(row) * size_t(area_.cols) + size_t(col)];
+  }
+  const Cell& have_at(int row, int col) const {
+    return have_[size_t(row) * size_t(area_.cols) + size_t(col)];
+  }
 
   Options opts_;
+  ColourMatcher colours_;
   int cols_ = 80, rows_ = 25;
+  // want_ and have_ hold the cells of area_ only.
+  Area area_;
   std::vector<Cell> want_, have_;
   CursorLook want_cursor_;
   bool blink_ = false;
   bool full_ = true;
-  bool small_ = false;
   // What the terminal is set to; unknown until the first full redraw.
   bool sgr_known_ = false;
   SgrState sgr_;
-  bool pos_known_ = false;
+  // Where the cursor is (the row can be known while the column is not).
+  bool row_known_ = false, col_known_ = false;
   int cur_row_ = 0, cur_col_ = 0;
   int cursor_visible_ = -1;  // -1 unknown
   int cursor_shape_ = -1;
-  // The last picture of mode 13h, to skip composing an unchanged one.
-  std::vector<uint8_t> last_pixels_;
+  // The scroll region the terminal has (terminal rows); -1: unknown.
+  int region_top_ = -1, region_bottom_ = -1;
+  // The last text page, so that only the rows that changed are composed
+  // again; want_ keeps the cells.
+  bool text_valid_ = false;
+  uint8_t text_mode_ = 0;
+  bool text_phase_ = false;
+  std::array<uint8_t, 4000> last_text_{};
+  std::array<bool, 25> row_blinks_{};
+  // The last picture of mode 13h, so that only the cells whose pixels or
+  // colours changed are composed again; want_ keeps the cells.
+  bool picture_valid_ = false;
+  std::array<uint8_t, 320 * 200> last_pixels_{};
   std::array<uint8_t, 768> last_dac_{};
-  std::vector<Cell> graphics_cells_;
 };
 
 }  // namespace pc::terminal

@@ -157,6 +157,10 @@ Tty::Tty() {
   }
   // The terminal's own settings of the Esc delay win.
   bool env_delay = std::getenv("ESCDELAY") != nullptr;
+  // ncurses only sets the terminal up and names its keys; its own screen
+  // stays at the terminfo entry's size, whatever the window's (the window's
+  // size is read here, and only the renderer draws).
+  use_env(FALSE);
   screen_ = newterm(nullptr, f, f);
   if (screen_ == nullptr) {
     std::fclose(f);
@@ -182,13 +186,18 @@ Tty::Tty() {
                                     : ColourMode::Ansi16;
   render_.scroll = has_cap("csr");
   render_.scroll_by_count = has_cap("indn") && has_cap("rin");
+  render_.line_erase = has_cap("el");
+  render_.char_erase = has_cap("ech");
+  render_.bce = tigetflag("bce") > 0;
 
   // No line wrap: writing the last column must not scroll the screen.
   std::string setup = cap_string("rmam");
   write_terminal(setup);
 
-  std::string restore = "\x1b[0m\x1b[0 q" + cap_string("smam") + "\x1b[?25h" + cap_string("cnorm") +
-                        cap_string("rmkx") + cap_string("rmcup");
+  // The renderer leaves a scroll region set between its frames.
+  std::string restore = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
+                        cap_string("smam") + "\x1b[?25h" + cap_string("cnorm") + cap_string("rmkx") +
+                        cap_string("rmcup");
   g_em.restore_len = std::min(restore.size(), sizeof g_em.restore);
   std::memcpy(g_em.restore, restore.data(), g_em.restore_len);
   g_em.fd = fd_;
@@ -247,7 +256,8 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
     write_all(fd_, kMouseOff, sizeof kMouseOff - 1);
     drain_input(fd_);
   }
-  write_terminal(std::string("\x1b[0m\x1b[0 q") + cap_string("smam") + "\x1b[?25h");
+  write_terminal(std::string("\x1b[0m\x1b[0 q") + (render_.scroll ? "\x1b[r" : "") +
+                 cap_string("smam") + "\x1b[?25h");
   endwin();
   delscreen(screen_);
   screen_ = nullptr;

@@ -42,6 +42,24 @@ TEST(Colours, Nearest256IsTheNearestOfCubeAndGreys) {
   EXPECT_EQ(nearest_256(0x808080), 244u);
 }
 
+TEST(Colours, TheMatcherGivesWhatTheSearchGives) {
+  // Many more colours than it has room for, each asked for twice, so that
+  // both remembered and displaced entries are looked up.
+  std::mt19937 rng(5);
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 20000; ++i) colours.push_back(rng() & 0xFFFFFF);
+  for (ColourMode mode : {ColourMode::Direct, ColourMode::Ansi256, ColourMode::Ansi16}) {
+    ColourMatcher match(mode);
+    EXPECT_EQ(match(0x000000), term_colour(mode, 0x000000));  // an empty slot is no black
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < colours.size(); ++i) {
+        Rgb c = colours[(i * 7919) % colours.size()];
+        ASSERT_EQ(match(c), term_colour(mode, c)) << int(mode) << " " << std::hex << c;
+        ASSERT_EQ(match(c | 0xFF000000u), term_colour(mode, c)) << "high bits ignored";
+      }
+  }
+}
+
 TEST(Colours, SgrParameters) {
   char buf[32];
   auto param = [&](ColourMode m, TermColour c, bool fg) {

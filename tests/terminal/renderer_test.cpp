@@ -67,7 +67,7 @@ uint32_t model_colour(TermColour c, ColourMode mode) {
 
 struct Screen {
   explicit Screen(Renderer::Options o = {}, int cols = 80, int rows = 25)
-      : r(o), vt(cols, rows) {
+      : r(o), vt(cols, rows, o.bce) {
     r.resize(cols, rows);
   }
   // Renders f; returns the bytes written.
@@ -147,44 +147,66 @@ TEST(Renderer, NothingChangedWritesNothingAndOneCellFewBytes) {
   EXPECT_TRUE(shows_composed(s.vt, s.r));
 }
 
+// Ways a terminal can be: colours, scrolling, erasing, and whether it erases
+// in the current background.
+struct Kind {
+  Renderer::Options o;
+  int cols, rows;
+};
+const Kind kKinds[] = {
+    {{ColourMode::Direct, true, true, true, true, false}, 80, 25},
+    {{ColourMode::Direct, true, true, true, true, true}, 80, 25},
+    {{ColourMode::Ansi16, false, false, true, true, true}, 80, 25},
+    {{ColourMode::Ansi256, true, false, false, true, true}, 80, 25},
+    {{ColourMode::Ansi16, true, true, true, false, false}, 80, 25},
+    // Wider than the text: erasing must leave the columns right of it blank.
+    {{ColourMode::Direct, true, true, true, true, true}, 100, 30},
+    {{ColourMode::Ansi256, true, true, true, true, false}, 100, 30},
+};
+
 TEST(Renderer, RandomEditsStayExact) {
   std::mt19937 rng(7);
-  for (ColourMode mode : {ColourMode::Direct, ColourMode::Ansi16}) {
-    for (bool scroll : {true, false}) {
-      Screen s({mode, scroll, scroll});
-      Frame f = blank_frame();
-      for (int step = 0; step < 200; ++step) {
-        int kind = int(rng() % 4);
-        if (kind == 0) {  // a few random cells
-          for (int i = 0; i < 5; ++i) {
-            size_t at = (rng() % 2000) * 2;
-            f.text[at] = uint8_t(rng());
-            f.text[at + 1] = uint8_t(rng() & 0x7F);
-          }
-        } else if (kind == 1) {  // a block of rows moves
-          int top = int(rng() % 20), bottom = top + 1 + int(rng() % (24 - top));
-          int k = 1 + int(rng() % 3);
-          bool up = rng() & 1;
-          std::array<uint8_t, 4000> old = f.text;
-          for (int r = top; r <= bottom; ++r) {
-            int from = up ? r + k : r - k;
-            for (int b = 0; b < 160; ++b)
-              f.text[size_t(r * 160 + b)] =
-                  from >= top && from <= bottom ? old[size_t(from * 160 + b)]
-                                                : uint8_t(b & 1 ? 0x07 : ' ');
-          }
-        } else if (kind == 2) {  // the cursor
-          f.cursor.row = uint8_t(rng() % 25);
-          f.cursor.col = uint8_t(rng() % 80);
-          f.cursor.start = uint8_t(rng() % 3 == 0 ? 0x20 : rng() % 8);
-          f.cursor.end = 7;
-        } else {  // a line of text
-          int row = int(rng() % 25);
-          put(f, row, int(rng() % 40), "the quick brown fox", uint8_t(rng() & 0x7F));
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(testing::Message() << int(kind.o.colour) << " scroll " << kind.o.scroll
+                                    << " bce " << kind.o.bce << " " << kind.cols);
+    Screen s(kind.o, kind.cols, kind.rows);
+    Frame f = blank_frame();
+    for (int step = 0; step < 200; ++step) {
+      int what = int(rng() % 5);
+      if (what == 0) {  // a few random cells
+        for (int i = 0; i < 5; ++i) {
+          size_t at = (rng() % 2000) * 2;
+          f.text[at] = uint8_t(rng());
+          f.text[at + 1] = uint8_t(rng() & 0x7F);
         }
-        s.show(f);
-        ASSERT_TRUE(shows_composed(s.vt, s.r)) << "step " << step;
+      } else if (what == 1) {  // a block of rows moves
+        int top = int(rng() % 20), bottom = top + 1 + int(rng() % (24 - top));
+        int k = 1 + int(rng() % 3);
+        bool up = rng() & 1;
+        std::array<uint8_t, 4000> old = f.text;
+        uint8_t fill = uint8_t(rng() % 3 == 0 ? 0x17 : 0x07);
+        for (int r = top; r <= bottom; ++r) {
+          int from = up ? r + k : r - k;
+          for (int b = 0; b < 160; ++b)
+            f.text[size_t(r * 160 + b)] = from >= top && from <= bottom
+                                              ? old[size_t(from * 160 + b)]
+                                              : uint8_t(b & 1 ? fill : ' ');
+        }
+      } else if (what == 2) {  // the cursor
+        f.cursor.row = uint8_t(rng() % 25);
+        f.cursor.col = uint8_t(rng() % 80);
+        f.cursor.start = uint8_t(rng() % 3 == 0 ? 0x20 : rng() % 8);
+        f.cursor.end = 7;
+      } else if (what == 3) {  // a line of text
+        int row = int(rng() % 25);
+        put(f, row, int(rng() % 40), "the quick brown fox", uint8_t(rng() & 0x7F));
+      } else {  // a run of blanks, to the end of the row or not
+        int row = int(rng() % 25), col = int(rng() % 80);
+        int n = rng() & 1 ? 80 - col : 1 + int(rng() % size_t(80 - col));
+        put(f, row, col, std::string(size_t(n), ' '), uint8_t(rng() & 0x70));
       }
+      s.show(f);
+      ASSERT_TRUE(shows_composed(s.vt, s.r)) << "step " << step;
     }
   }
 }
@@ -236,6 +258,53 @@ TEST(Renderer, AOneLineScrollScrollsTheTerminal) {
     vt100.show(page_of_lines(100 + dir));
     EXPECT_TRUE(shows_composed(vt100.vt, vt100.r));
     EXPECT_LT(vt100.last.size() * 5, full);
+  }
+}
+
+// The final bytes of the control sequences in b.
+std::string csi_finals(std::string_view b) {
+  std::string out;
+  for (size_t i = 0; i + 1 < b.size(); ++i) {
+    if (b[i] != '\x1b' || b[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < b.size() && !(b[j] >= 0x40 && b[j] <= 0x7E)) ++j;
+    if (j < b.size()) out += b[j];
+    i = j;
+  }
+  return out;
+}
+
+TEST(Renderer, AReadersLineStepCostsLittleMoreThanItsLine) {
+  // A reader's page: a status line, then lines of a document in one colour
+  // to the end of their rows; no cursor.
+  auto page = [](int first) {
+    Frame f = blank_frame();
+    f.cursor.start = 0x20;
+    put(f, 0, 0, std::string(80, ' '), 0x70);
+    put(f, 0, 1, "a status line", 0x70);
+    for (int r = 1; r < 25; ++r) {
+      std::string line = document_line(first + r).substr(0, size_t(40 + (first + r) % 30));
+      put(f, r, 0, line + std::string(80 - line.size(), ' '), 0x1E);
+    }
+    return f;
+  };
+  // The scroll region stays set from one step to the next. A terminal that
+  // scrolls in the current background brings the new row in already in its
+  // colour, and the colours are never set again.
+  for (bool bce : {true, false}) {
+    Screen s({ColourMode::Ansi256, true, true, true, true, bce});
+    s.show(page(100));
+    s.show(page(101));
+    ASSERT_TRUE(shows_composed(s.vt, s.r));
+    for (int top = 102; top < 106; ++top) {
+      size_t n = s.show(page(top));
+      ASSERT_TRUE(shows_composed(s.vt, s.r)) << top;
+      EXPECT_EQ(csi_finals(s.last).find('r'), std::string::npos) << s.last;
+      if (!bce) continue;
+      EXPECT_EQ(csi_finals(s.last).find('m'), std::string::npos) << s.last;
+      // The new line, a scroll and a move.
+      EXPECT_LE(n, size_t(40 + (top + 24) % 30) + 3 + 8) << s.last;
+    }
   }
 }
 
@@ -317,6 +386,94 @@ TEST(Renderer, SmallTerminalShowsWhatFitsAndANotice) {
   EXPECT_TRUE(shows_composed(s.vt, s.r));
   EXPECT_EQ(s.vt.row_text(24).substr(0, 6), "row 24");
   EXPECT_EQ(s.vt.row_text(25).find("80x25"), std::string::npos);
+}
+
+TEST(Renderer, TheSizeNoticeFitsAnyWidth) {
+  // The longest form that fits, on the row below the text; none where even
+  // the shortest does not fit.
+  const struct {
+    int cols;
+    std::string notice;
+  } cases[] = {
+      {79, " The terminal is 79x24; the screen needs 80x25 "},
+      {47, " The terminal is 47x24; the screen needs 80x25 "},
+      {46, " Terminal 46x24, needs 80x25 "},
+      {20, " Needs 80x25 "},
+      {12, "Need 80x25"},
+      {10, "Need 80x25"},
+      {9, "80x25"},
+      {5, "80x25"},
+      {4, ""},
+      {1, ""},
+  };
+  Frame f = blank_frame();
+  for (int r = 0; r < 25; ++r) put(f, r, 0, std::string(80, char('a' + r)), 0x07);
+  for (const auto& c : cases) {
+    Screen s({}, c.cols, 24);
+    s.show(f);
+    EXPECT_TRUE(shows_composed(s.vt, s.r)) << c.cols;
+    std::string want = c.notice + std::string(size_t(c.cols) - c.notice.size(), ' ');
+    EXPECT_EQ(s.vt.row_text(23), want) << c.cols;
+    EXPECT_EQ(s.vt.row_text(22), std::string(size_t(c.cols), 'w')) << c.cols;
+  }
+  // Wide enough but short: a shorter notice leaves nothing of the longer.
+  Screen s({}, 100, 24);
+  s.show(f);
+  s.r.resize(99, 24);
+  s.vt = VtModel(99, 24);
+  s.show(f);
+  std::string want = " The terminal is 99x24; the screen needs 80x25 ";
+  EXPECT_EQ(s.vt.row_text(23), want + std::string(99 - want.size(), ' '));
+  EXPECT_EQ(s.vt.at(23, int(want.size()) - 1).bg, 0xAAAAAAu);
+  EXPECT_EQ(s.vt.at(23, int(want.size())).bg, kDefaultColour);
+}
+
+TEST(Renderer, AHugeTerminalDrawsOnlyWhatCanShowSomething) {
+  Frame text = page_of_lines(1);
+  Frame pic = blank_frame();
+  pic.mode = 0x13;
+  for (int i = 0; i < 768; ++i) pic.dac[size_t(i)] = uint8_t(i % 64);
+  for (int i = 0; i < 64000; ++i) pic.pixels[size_t(i)] = uint8_t(i * 7 / 3);
+  // Every size is taken into the 16 bits a terminal reports.
+  const std::pair<int, int> sizes[] = {
+      {50000, 50000}, {65535, 65535}, {1 << 30, 1 << 30}, {-5, 0}, {65535, 1}, {1, 65535}};
+  Renderer r({ColourMode::Ansi256, true, true, true, true, true});
+  for (auto [cols, rows] : sizes) {
+    r.resize(cols, rows);
+    EXPECT_GE(r.cols(), 1);
+    EXPECT_LE(r.cols(), Renderer::kMaxSide);
+    EXPECT_GE(r.rows(), 1);
+    EXPECT_LE(r.rows(), Renderer::kMaxSide);
+    for (const Frame* f : {&text, &pic, &text}) {
+      std::string out;
+      r.render(*f, true, out);
+      EXPECT_LE(size_t(r.area().cols) * size_t(r.area().rows), size_t(320 * 100));
+      // A first picture in the 256 colours: a few bytes a cell at most.
+      EXPECT_LT(out.size(), size_t(32000 * 24)) << cols << "x" << rows;
+      if (r.rows() > 100 || r.cols() > 320) {
+        EXPECT_EQ(r.wanted(r.rows() - 1, r.cols() - 1), Cell{}) << cols << "x" << rows;
+      }
+    }
+  }
+  // What is drawn is exact, the rest blank, in a terminal much bigger than
+  // what shows something, with erasing in the current background.
+  for (bool bce : {true, false}) {
+    Screen s({ColourMode::Direct, true, true, true, true, bce}, 700, 300);
+    s.show(text);
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+    s.show(pic);
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+    // A band of one colour through the picture, then another: runs of
+    // blanks in a colour that must not reach past the picture.
+    for (int y = 60; y < 120; ++y) std::fill_n(pic.pixels.begin() + y * 320, 320, uint8_t(5));
+    s.show(pic);
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+    for (int y = 60; y < 120; ++y) std::fill_n(pic.pixels.begin() + y * 320, 320, uint8_t(9));
+    s.show(pic);
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+    s.show(text);
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+  }
 }
 
 TEST(Renderer, Mode13hAsHalfBlocksScaledToFit) {

@@ -6,8 +6,20 @@
 
 namespace pc::terminal::test {
 
-VtModel::VtModel(int cols, int rows)
-    : cols_(cols), rows_(rows), cells_(size_t(cols * rows)), bottom_(rows - 1) {}
+VtModel::VtModel(int cols, int rows, bool bce)
+    : cols_(cols), rows_(rows), bce_(bce), cells_(size_t(cols * rows)), bottom_(rows - 1) {}
+
+VtCell VtModel::erased() const {
+  VtCell blank;
+  if (bce_) blank.bg = bg_;
+  return blank;
+}
+
+void VtModel::erase(int row, int from, int to) {
+  from = std::clamp(from, 0, cols_);
+  to = std::clamp(to, from, cols_);
+  std::fill(cells_.begin() + row * cols_ + from, cells_.begin() + row * cols_ + to, erased());
+}
 
 std::string VtModel::row_text(int row) const {
   std::string s;
@@ -35,9 +47,7 @@ void VtModel::scroll_up(int n) {
   for (int i = 0; i < n; ++i) {
     for (int r = top_; r < bottom_; ++r)
       std::copy_n(cells_.begin() + (r + 1) * cols_, cols_, cells_.begin() + r * cols_);
-    VtCell blank;
-    blank.bg = bg_;
-    std::fill_n(cells_.begin() + bottom_ * cols_, cols_, blank);
+    erase(bottom_, 0, cols_);
   }
 }
 
@@ -45,9 +55,7 @@ void VtModel::scroll_down(int n) {
   for (int i = 0; i < n; ++i) {
     for (int r = bottom_; r > top_; --r)
       std::copy_n(cells_.begin() + (r - 1) * cols_, cols_, cells_.begin() + r * cols_);
-    VtCell blank;
-    blank.bg = bg_;
-    std::fill_n(cells_.begin() + top_ * cols_, cols_, blank);
+    erase(top_, 0, cols_);
   }
 }
 
@@ -115,15 +123,25 @@ void VtModel::csi(char priv, const std::vector<int>& p, char inter, char final) 
     case 'm': sgr(p); return;
     case 'J':
       if (arg(0, 0) == 2) {
-        VtCell blank;
-        blank.bg = bg_;
-        std::fill(cells_.begin(), cells_.end(), blank);
+        std::fill(cells_.begin(), cells_.end(), erased());
         return;
       }
       break;
+    case 'K':
+      if (arg(0, 0) == 0) {
+        erase(row_, col_, cols_);
+        return;
+      }
+      break;
+    case 'X': erase(row_, col_, col_ + arg(0, 1)); return;
     case 'r':
       top_ = arg(0, 1) - 1;
       bottom_ = arg(1, rows_) - 1;
+      if (top_ < 0 || bottom_ >= rows_ || top_ >= bottom_) {
+        ADD_FAILURE() << "bad scroll region " << top_ + 1 << ";" << bottom_ + 1;
+        top_ = 0;
+        bottom_ = rows_ - 1;
+      }
       row_ = col_ = 0;
       return;
     case 'S': scroll_up(arg(0, 1)); return;

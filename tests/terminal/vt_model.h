@@ -22,7 +22,9 @@ inline constexpr uint32_t kIndexed = 0x40000000u;
 
 class VtModel {
  public:
-  VtModel(int cols, int rows);
+  // bce: erasing and scrolling fill in the current background (else in the
+  // terminal's own).
+  VtModel(int cols, int rows, bool bce = false);
   // Interprets bytes; fails the current test on a sequence it does not know.
   void feed(std::string_view bytes);
   const VtCell& at(int row, int col) const { return cells_[size_t(row * cols_ + col)]; }
@@ -41,8 +43,11 @@ class VtModel {
   void scroll_up(int n);
   void scroll_down(int n);
   void put(char32_t u);
+  VtCell erased() const;
+  void erase(int row, int from, int to);
 
   int cols_, rows_;
+  bool bce_;
   std::vector<VtCell> cells_;
   int row_ = 0, col_ = 0;
   int top_ = 0, bottom_;

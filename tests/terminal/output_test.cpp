@@ -1,0 +1,370 @@
+// What the front end writes, in real terminals. On a pseudo-terminal whose
+// size the test sets: a huge window, and a storm of size changes, neither
+// crash the program nor make its memory grow with the window; what the
+// renderer leaves set between frames is undone at the end. In tmux, with
+// and without erasing in the current colour: a screen reached by scrolling
+// step by step is the screen a full redraw draws.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "vt_model.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(30);
+
+// A program on a pseudo-terminal of its own, as its controlling terminal;
+// what it writes is read all the time, so it never waits on a full
+// terminal.
+class PtyRun {
+ public:
+  PtyRun(const char* program, int cols, int rows) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    if (name == nullptr) return;
+    std::string slave_name = name;
+    set_size(cols, rows);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int slave = open(slave_name.c_str(), O_RDWR);
+      if (slave < 0) _exit(126);
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      if (slave > 2) close(slave);
+      close(master_);
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("COLORTERM");
+      execl(program, program, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PtyRun() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The kernel tells the terminal's foreground process of the change.
+  void set_size(int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  void send(std::string_view keys) {
+    [[maybe_unused]] ssize_t n = write(master_, keys.data(), keys.size());
+  }
+  // Reads for up to timeout_ms; false once the program has closed the
+  // terminal.
+  bool read_some(int timeout_ms) {
+    struct pollfd p {master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return true;
+    char buf[65536];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen_.append(buf, size_t(n));
+    if (seen_.size() > 4 << 20) {
+      ADD_FAILURE() << "more output than a test needs";
+      seen_.clear();
+    }
+    return true;
+  }
+  // Waits until the program has written text (after what it wrote before
+  // the last mark()).
+  bool wait_for(std::string_view text,
+                std::chrono::steady_clock::duration limit = kLimit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (seen_.find(text, std::min(mark_, seen_.size())) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !read_some(100)) return false;
+    }
+    return true;
+  }
+  // Presses key until the program writes text (a key typed while the
+  // program is busy drawing may go unread, as on the PC).
+  bool press_until(std::string_view key, std::string_view text) {
+    for (int i = 0; i < 60; ++i) {
+      send(key);
+      if (wait_for(text, std::chrono::milliseconds(500))) return true;
+    }
+    return false;
+  }
+  void mark() { mark_ = seen_.size(); }
+  const std::string& seen() const { return seen_; }
+  // Peak resident memory so far, in kB (0 when not found).
+  long peak_kb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+  }
+  // The exit status, once the program ends (-1 when it does not in time,
+  // 128 + n when a signal ended it); key, if any, is pressed until then.
+  int exit_status(std::string_view key = {}) {
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    auto next_key = std::chrono::steady_clock::now();
+    int st = 0;
+    while (waitpid(pid_, &st, WNOHANG) == 0) {
+      auto now = std::chrono::steady_clock::now();
+      if (now > end) return -1;
+      if (!key.empty() && now >= next_key) {
+        send(key);
+        next_key = now + std::chrono::milliseconds(500);
+      }
+      read_some(50);
+    }
+    ended_ = true;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::string seen_;
+  size_t mark_ = 0;
+};
+
+TEST(OnAPty, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
+  PtyRun p(PROBE_PATH, 50000, 50000);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for("probe ready"));
+  const struct {
+    int cols, rows;
+  } sizes[] = {{65535, 65535}, {1, 1}, {320, 100}, {10, 3}, {50000, 50000}, {100, 30}, {65535, 1}};
+  for (int i = 0; i < 210; ++i) {
+    p.set_size(sizes[i % 7].cols, sizes[i % 7].rows);
+    p.read_some(2);
+  }
+  p.set_size(50000, 50000);
+  p.send("a");
+  ASSERT_TRUE(p.wait_for("key #1: 1E61"));
+  // A bound for correctness, not speed: a few megabytes are what the
+  // program needs; a screen kept at the window's size needs gigabytes.
+  long peak = p.peak_kb();
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 100 * 1024) << "peak resident memory " << peak << " kB";
+  p.send("q");
+  EXPECT_TRUE(p.wait_for("Goodbye from the probe"));
+  EXPECT_EQ(p.exit_status(), 7);
+}
+
+TEST(OnAPty, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
+  // The reader scrolls inside a region of the screen, kept from step to
+  // step; the shell after the program must have the whole screen again.
+  PtyRun p(KORDOX_PATH, 80, 25);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for("Read Documentation"));
+  p.mark();
+  ASSERT_TRUE(p.press_until("\r", "Search"));
+  ASSERT_TRUE(p.press_until("\x1bOB", "\x1b[S"));  // Down
+  p.mark();
+  ASSERT_TRUE(p.press_until("\x1b", "Read Documentation"));
+  p.mark();
+  ASSERT_TRUE(p.press_until("\x1b", "Candlewax"));  // the exit screen
+  EXPECT_EQ(p.exit_status("x"), 0);
+  const std::string& out = p.seen();
+  // The last region set, and what follows it.
+  size_t region = std::string::npos;
+  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j < out.size() && out[j] == 'r' && j > i + 2) region = i;
+  }
+  ASSERT_NE(region, std::string::npos) << "the reader scrolled without a region";
+  EXPECT_NE(out.find("\x1b[r", region), std::string::npos) << "the region is left set";
+}
+
+// ---- in tmux ---------------------------------------------------------------------------
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// KOR-DoX in an 80x25 tmux pane of a server of its own, with TERM set.
+class TmuxReader {
+ public:
+  explicit TmuxReader(const std::string& term)
+      : socket_("output-test-" + std::to_string(getpid()) + "-" + term) {
+    tmux("-f /dev/null new-session -d -x 80 -y 25 " +
+         quote("exec env -u COLORTERM TERM=" + term + " " + KORDOX_PATH));
+  }
+  ~TmuxReader() { tmux("kill-server"); }
+  TmuxReader(const TmuxReader&) = delete;
+  TmuxReader& operator=(const TmuxReader&) = delete;
+
+  int tmux(const std::string& args) const {
+    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+  }
+  // The pane's rows; with escapes, the colours as SGR sequences too, and
+  // every cell to the end of the row.
+  std::vector<std::string> rows(bool escapes = false) const {
+    std::string cmd = "tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e -N" : "");
+    std::string text;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      pclose(f);
+    }
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      out.push_back(text.substr(at, nl - at));
+    return out;
+  }
+  bool shows(std::string_view text) const {
+    for (const std::string& r : rows())
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Polls until done() (a generous limit; never a fixed wait).
+  template <typename Done>
+  bool wait_until(Done done) const {
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  void keys(const std::string& k) const { tmux("send-keys " + k); }
+
+ private:
+  std::string socket_;
+};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::vector<std::string> document_lines() {
+  std::ifstream in(DOCUMENT_PATH);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(trimmed(line));
+  return lines;
+}
+
+// The cells of a captured pane (its colours carry on from row to row).
+pc::terminal::test::VtModel cells_of(const std::vector<std::string>& rows) {
+  pc::terminal::test::VtModel vt(80, 25);
+  for (size_t r = 0; r < rows.size() && r < 25; ++r) {
+    if (r > 0) vt.feed("\r\n");
+    vt.feed(rows[r]);
+  }
+  return vt;
+}
+
+// The cells a captured row holds. tmux leaves out the cells at the end of a
+// row that an erase in a colour filled: they are not compared.
+size_t cells_in(std::string_view row) {
+  size_t n = 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '\x1b') {
+      while (i < row.size() && !(row[i] >= 0x40 && row[i] <= 0x7E && row[i] != '[')) ++i;
+      continue;
+    }
+    n += (uint8_t(row[i]) & 0xC0) != 0x80;
+  }
+  return n;
+}
+
+// Two panes show the same: the same characters in the same colours (a
+// blank's foreground shows nothing).
+bool same_screen(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                 std::string& why) {
+  if (a.size() < 25 || b.size() < 25) return false;
+  auto va = cells_of(a), vb = cells_of(b);
+  for (int r = 0; r < 25; ++r) {
+    size_t n = std::min({cells_in(a[size_t(r)]), cells_in(b[size_t(r)]), size_t(80)});
+    for (int c = 0; c < int(n); ++c) {
+      const auto &x = va.at(r, c), &y = vb.at(r, c);
+      bool blank = x.glyph == U' ' && !x.underline;
+      if (x.glyph != y.glyph || x.bg != y.bg || x.underline != y.underline ||
+          (!blank && x.fg != y.fg)) {
+        why = "row " + std::to_string(r) + " column " + std::to_string(c) + ":\n" + a[size_t(r)] +
+              "\n" + b[size_t(r)];
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST(InTmux, AScreenReachedStepByStepIsTheScreenAFullRedrawDraws) {
+  const std::vector<std::string> doc = document_lines();
+  ASSERT_GT(doc.size(), 200u);
+  // The reader shows 22 lines of the document from row 4.
+  auto line = [&](size_t i) { return i < doc.size() ? doc[i] : std::string(); };
+  // xterm's entry erases in the current colour and erases characters;
+  // tmux's own does neither.
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    TmuxReader t(term);
+    auto page_from = [&](size_t top) {
+      return [&t, &line, top] {
+        std::vector<std::string> rows = t.rows();
+        if (rows.size() < 25) return false;
+        for (size_t r = 0; r < 22; ++r)
+          if (trimmed(rows[3 + r]) != line(top + r)) return false;
+        return true;
+      };
+    };
+    ASSERT_TRUE(t.wait_until([&] { return t.shows("Read Documentation"); }));
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_until(page_from(0)));
+    size_t top = 0;
+    // Down by lines, a page on, and up by lines.
+    for (int i = 0; i < 30; ++i) {
+      t.keys("Down");
+      ASSERT_TRUE(t.wait_until(page_from(++top))) << "at line " << top;
+    }
+    t.keys("PgDn");
+    top += 22;
+    ASSERT_TRUE(t.wait_until(page_from(top)));
+    for (int i = 0; i < 5; ++i) {
+      t.keys("Up");
+      ASSERT_TRUE(t.wait_until(page_from(--top))) << "at line " << top;
+    }
+    std::vector<std::string> stepped = t.rows(true);
+    // Resized away and back, everything is drawn again.
+    t.tmux("resize-window -x 60 -y 20");
+    ASSERT_TRUE(t.wait_until([&] { return t.shows("The terminal is 60x20"); }));
+    t.tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(t.wait_until([&] { return !t.shows("The terminal is") && page_from(top)(); }));
+    std::string why;
+    EXPECT_TRUE(t.wait_until([&] { return same_screen(stepped, t.rows(true), why); })) << why;
+  }
+}
+
+}  // namespace
