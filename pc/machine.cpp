@@ -152,6 +152,23 @@ std::vector<std::string> words(std::string_view cmd) {
   return out;
 }
 
+// A redirected standard input given whole (tests).
+class BytesSource final : public ByteSource {
+ public:
+  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  long read_now(uint8_t* dst, size_t n) override {
+    if (pos_ >= bytes_.size()) return -1;
+    n = std::min(n, bytes_.size() - pos_);
+    std::memcpy(dst, bytes_.data() + pos_, n);
+    pos_ += n;
+    return long(n);
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 struct Machine::OpenFile {
@@ -164,6 +181,8 @@ struct Machine::OpenFile {
 };
 
 Machine::Machine(Config cfg) : cfg_(std::move(cfg)), mem_(kMemorySize, 0) {
+  if (cfg_.stdin_redirected)
+    stdin_ = cfg_.stdin_source ? cfg_.stdin_source : std::make_shared<BytesSource>(cfg_.stdin_bytes);
   if (cfg_.dos_memory_paragraphs > kConventionalEnd - kFirstFreeSegment)
     cfg_.dos_memory_paragraphs = kConventionalEnd - kFirstFreeSegment;
   // Interrupt vectors: every one at a bare IRET in the ROM.
@@ -623,8 +642,18 @@ uint8_t Machine::dos_read_char(bool check_break) {
     pending_extended_ = -1;
     return s;
   }
-  if (cfg_.stdin_redirected && stdin_pos_ < cfg_.stdin_bytes.size())
-    return uint8_t(cfg_.stdin_bytes[stdin_pos_++]);
+  // Console input takes what comes first: the redirected input's next byte,
+  // or a key typed while that input has nothing to give; at its end, keys.
+  while (stdin_) {
+    StdinNow s = stdin_look();
+    if (s == StdinNow::Byte) {
+      uint8_t b = uint8_t(stdin_ahead_);
+      stdin_ahead_ = -1;
+      return b;
+    }
+    if (s == StdinNow::End || !keys_.empty()) break;
+    stdin_wait();
+  }
   uint16_t k = key_read();
   uint8_t ch = uint8_t(k), scan = uint8_t(k >> 8);
   if (ch == 0) {
@@ -640,8 +669,33 @@ uint8_t Machine::dos_read_char(bool check_break) {
 
 bool Machine::dos_char_ready() {
   if (pending_extended_ >= 0) return true;
-  if (cfg_.stdin_redirected && stdin_pos_ < cfg_.stdin_bytes.size()) return true;
+  if (stdin_ && stdin_look() == StdinNow::Byte) return true;
   return key_peek().has_value();
+}
+
+Machine::StdinNow Machine::stdin_look() {
+  if (!stdin_ || stdin_end_) return StdinNow::End;
+  if (stdin_ahead_ >= 0) return StdinNow::Byte;
+  uint8_t b = 0;
+  long n = stdin_->read_now(&b, 1);
+  if (n < 0) {
+    stdin_end_ = true;
+    return StdinNow::End;
+  }
+  if (n == 0) return StdinNow::Nothing;
+  stdin_ahead_ = b;
+  return StdinNow::Byte;
+}
+
+// The redirected input has nothing yet: the program waits for it (or for a
+// key), as idle as a key wait.
+void Machine::stdin_wait() {
+  struct Waiting {
+    bool& flag;
+    explicit Waiting(bool& f) : flag(f) { flag = true; }
+    ~Waiting() { flag = false; }
+  } waiting(stdin_waiting_);
+  yield(Yield::Idle, now_us_);
 }
 
 void Machine::write_stdout(const void* data, size_t len) {
@@ -886,11 +940,24 @@ DosResult Machine::dos_read(uint16_t handle, void* dst, uint16_t len) {
     }
     case OpenFile::ConsoleIn:
     case OpenFile::ConsoleOut: {
-      if (handle == 0 && cfg_.stdin_redirected) {
-        size_t n = std::min<size_t>(len, cfg_.stdin_bytes.size() - stdin_pos_);
-        std::memcpy(out, cfg_.stdin_bytes.data() + stdin_pos_, n);
-        stdin_pos_ += n;
-        return okv(uint32_t(n));
+      if (handle == 0 && stdin_) {
+        // As a file's read: what was asked for, or less at the end.
+        size_t total = 0;
+        while (total < len && !stdin_end_) {
+          if (stdin_ahead_ >= 0) {
+            out[total++] = uint8_t(stdin_ahead_);
+            stdin_ahead_ = -1;
+            continue;
+          }
+          long n = stdin_->read_now(out + total, len - total);
+          if (n > 0)
+            total += size_t(n);
+          else if (n < 0)
+            stdin_end_ = true;
+          else
+            stdin_wait();
+        }
+        return okv(uint32_t(total));
       }
       // A line from the keyboard, echoed, ended by CR LF.
       std::string line;

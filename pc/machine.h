@@ -104,6 +104,19 @@ enum PrinterStatus : uint8_t {
   kPrnReady = kPrnNotBusy | kPrnSelected,  // 90h
 };
 
+// Where a redirected standard input comes from. The machine reads it as the
+// program asks for bytes, never more than one ahead.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n bytes of what is there now, without waiting: the count read, 0
+  // when nothing has come yet, or -1 at the end (or on an error).
+  virtual long read_now(uint8_t* dst, size_t n) = 0;
+  // A descriptor that polls readable once read_now has something to give (a
+  // byte or the end); -1 when read_now never answers 0.
+  virtual int ready_fd() const { return -1; }
+};
+
 // Settings of one machine. Front ends fill them; tests change them.
 struct Config {
   Adapter adapter = Adapter::VGA_Colour;
@@ -136,10 +149,11 @@ struct Config {
   // Standard input/output redirected (not the console). When stdout is
   // redirected, handle 1 and 2 writes go to stdout_sink instead of the screen;
   // when stdin is redirected, handle 0 reads (and DOS console input) take
-  // stdin_bytes first.
+  // its bytes first: from stdin_source when set, else from stdin_bytes.
   bool stdin_redirected = false;
   bool stdout_redirected = false;
   std::string stdin_bytes;
+  std::shared_ptr<ByteSource> stdin_source;
   // Reported by interrupt 21h function 30h: major, minor.
   uint8_t dos_major = 6, dos_minor = 22;
 };
@@ -295,8 +309,14 @@ class Machine {
   // gives 0 and then its scan code on the next call. 08h (check_break) ends
   // the program with "^C" on Ctrl+C as DOS does.
   uint8_t dos_read_char(bool check_break);
-  // 0Bh: is a character waiting (a poll).
+  // 0Bh: is a character waiting (a poll; it never waits for a redirected
+  // standard input).
   bool dos_char_ready();
+  // While the program waits for its redirected standard input: the
+  // descriptor that becomes readable when it can go on (else -1), and
+  // whether it can go on now (the input has a byte or its end to give).
+  int stdin_wait_fd() const { return stdin_waiting_ && stdin_ ? stdin_->ready_fd() : -1; }
+  bool stdin_ready() { return stdin_look() != StdinNow::Nothing; }
   // 02h: one character to standard output. 09h: up to the first '$'.
   void dos_write_char(uint8_t ch);
   void dos_print(std::string_view dollar_terminated);
@@ -453,7 +473,15 @@ class Machine {
   int printer_pid_ = -1;       // the command it pipes to
   bool printer_failed_ = false;  // until the status is asked again
   std::string stdout_captured_;
-  size_t stdin_pos_ = 0;
+  // The redirected standard input (null when not redirected), the byte read
+  // ahead by a test for one (-1: none), and whether it has ended.
+  enum class StdinNow { Byte, Nothing, End };
+  StdinNow stdin_look();
+  void stdin_wait();
+  std::shared_ptr<ByteSource> stdin_;
+  int stdin_ahead_ = -1;
+  bool stdin_end_ = false;
+  bool stdin_waiting_ = false;
 };
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -477,6 +478,80 @@ TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
   EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault) << "failed until asked again";
   EXPECT_EQ(m.printer_status(), pc::kPrnIoError) << "a FIFO without a reader can't be opened";
   m.set_front_end(nullptr);
+}
+
+// A redirected input whose bytes come slowly (a pipe): bytes [0, ready) have
+// come; it records how much it was asked for at a time.
+class SlowInput : public pc::ByteSource {
+ public:
+  explicit SlowInput(std::string b) : bytes(std::move(b)) {}
+  long read_now(uint8_t* dst, size_t n) override {
+    asked.push_back(n);
+    if (pos == ready) return ended ? -1 : 0;
+    n = std::min(n, ready - pos);
+    std::memcpy(dst, bytes.data() + pos, n);
+    pos += n;
+    return long(n);
+  }
+  int ready_fd() const override { return 99; }  // stands for the pipe
+  std::string bytes;
+  size_t pos = 0, ready = 0;
+  bool ended = false;
+  std::vector<size_t> asked;
+};
+
+// While the program waits for the input, one more byte comes (or the end),
+// and the front end looks whether the program can go on, as the terminal's
+// does.
+class ByteAWait : public pc::FrontEnd {
+ public:
+  explicit ByteAWait(SlowInput& in) : in_(in) {}
+  void on_yield(pc::Machine& m, pc::Yield why, uint64_t) override {
+    if (why != pc::Yield::Idle) return;
+    ++waits;
+    EXPECT_EQ(m.stdin_wait_fd(), 99);
+    if (in_.ready < in_.bytes.size())
+      ++in_.ready;
+    else
+      in_.ended = true;
+    EXPECT_TRUE(m.stdin_ready());
+  }
+  int waits = 0;
+
+ private:
+  SlowInput& in_;
+};
+
+TEST_F(Dos, RedirectedInputIsReadAsTheProgramAsksForIt) {
+  auto in = std::make_shared<SlowInput>("abcdef");
+  cfg_.stdin_redirected = true;
+  cfg_.stdin_source = in;
+  pc::Machine m(cfg_);
+  ByteAWait fe(*in);
+  m.set_front_end(&fe);
+  // A poll does not wait for it.
+  EXPECT_FALSE(m.dos_char_ready());
+  EXPECT_EQ(fe.waits, 0);
+  // A read waits for what it asked for; console input for a byte.
+  uint8_t buf[8] = {};
+  auto r = m.dos_read(0, buf, 3);
+  EXPECT_EQ(r.value, 3u);
+  EXPECT_EQ(std::string(buf, buf + 3), "abc");
+  EXPECT_EQ(m.dos_read_char(false), 'd');
+  EXPECT_EQ(fe.waits, 4);
+  // A key typed while the input has nothing to give answers console input.
+  m.push_key('k', 0x25);
+  EXPECT_EQ(m.dos_read_char(false), 'k');
+  EXPECT_EQ(fe.waits, 4);
+  // Less than asked for at the end, and then the keyboard's keys.
+  r = m.dos_read(0, buf, 8);
+  EXPECT_EQ(r.value, 2u);
+  EXPECT_EQ(std::string(buf, buf + 2), "ef");
+  m.push_key('z', 0x2C);
+  EXPECT_EQ(m.dos_read_char(false), 'z');
+  EXPECT_EQ(m.stdin_wait_fd(), -1);
+  // Never asked for more than the program asked for at once.
+  for (size_t n : in->asked) EXPECT_LE(n, 8u);
 }
 
 }  // namespace
