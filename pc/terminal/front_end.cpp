@@ -47,12 +47,17 @@ void TerminalFrontEnd::on_yield(Machine& m, Yield why, uint64_t until_us) {
         wait_until(m, m.now_us(), [&] { return delivered_; });
       }
       return;
-    case Yield::Idle:
-      // Nothing to do but wait for input: sleep on the terminal.
+    case Yield::Idle: {
+      // Nothing to do but wait for input: sleep on the terminal (and on the
+      // redirected standard input when that is what the program waits for).
       delivered_ = false;
-      wait_until(m, kForever, [&] { return delivered_; });
+      int fd = m.stdin_wait_fd();
+      host_.watch_input(fd);
+      wait_until(m, kForever, [&] { return delivered_ || (fd >= 0 && m.stdin_ready()); });
+      host_.watch_input(-1);
       m.advance_time_to(host_.now_us());
       return;
+    }
     case Yield::KeyWait:
       wait_until(m, kForever, [&] { return m.keys_waiting() > 0; });
       m.advance_time_to(host_.now_us());

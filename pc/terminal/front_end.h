@@ -30,6 +30,9 @@ class Host {
   // passes (kForever: no limit; 0: only looks). Appends what the terminal
   // sent to input; returns true when the size changed.
   virtual bool wait(uint64_t timeout_us, std::string& input) = 0;
+  // While the program waits for its redirected standard input, wait() also
+  // returns once this descriptor is readable (-1: none).
+  virtual void watch_input(int fd) { (void)fd; }
   virtual void write_terminal(std::string_view bytes) = 0;
   // Any-motion mouse reports in SGR form, on or off.
   virtual void set_mouse_reporting(bool on) = 0;

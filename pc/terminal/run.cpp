@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -14,30 +13,6 @@
 
 namespace pc::terminal {
 
-namespace {
-
-// Redirected standard input, whole (up to a bound: an endless pipe must not
-// fill the memory).
-constexpr size_t kMaxStdin = size_t(16) << 20;
-
-std::string read_all(int fd) {
-  std::string s;
-  char buf[65536];
-  while (s.size() < kMaxStdin) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      s.append(buf, size_t(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return s;
-}
-
-}  // namespace
-
 int run(const Program& program, int argc, char** argv) {
   std::string name = argc > 0 && argv && argv[0] ? argv[0] : "program";
   if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
@@ -47,7 +22,8 @@ int run(const Program& program, int argc, char** argv) {
   cfg.directory = ".";
   cfg.stdin_redirected = !isatty(STDIN_FILENO);
   cfg.stdout_redirected = !isatty(STDOUT_FILENO);
-  if (cfg.stdin_redirected) cfg.stdin_bytes = read_all(STDIN_FILENO);
+  // Read as the program asks for it, never all at once.
+  if (cfg.stdin_redirected) cfg.stdin_source = std::make_shared<FdSource>(STDIN_FILENO);
   // A closed pipe on standard output or the printer is an error of the
   // write, not the end of the program.
   std::signal(SIGPIPE, SIG_IGN);

@@ -277,14 +277,15 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
 uint64_t Tty::now_us() { return (monotonic_ns() - start_ns_) / 1000; }
 
 bool Tty::wait(uint64_t timeout_us, std::string& input) {
-  struct pollfd fds[2] = {{fd_, POLLIN, 0}, {g_em.wake[0], POLLIN, 0}};
+  struct pollfd fds[3] = {{fd_, POLLIN, 0}, {g_em.wake[0], POLLIN, 0}, {watch_fd_, POLLIN, 0}};
   struct timespec ts{}, *tp = nullptr;
   if (timeout_us != kForever) {
     ts.tv_sec = time_t(timeout_us / 1000000);
     ts.tv_nsec = long(timeout_us % 1000000) * 1000;
     tp = &ts;
   }
-  int n = ::ppoll(fds, g_em.wake[0] >= 0 ? 2 : 1, tp, nullptr);
+  // A descriptor below zero is left out of the poll.
+  int n = ::ppoll(fds, 3, tp, nullptr);
   if (n <= 0) return false;
   bool resized = false;
   if (g_em.wake[0] >= 0 && (fds[1].revents & POLLIN)) {
@@ -305,6 +306,18 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
     raise(SIGHUP);
   }
   return resized;
+}
+
+long FdSource::read_now(uint8_t* dst, size_t n) {
+  struct pollfd p {fd_, POLLIN, 0};
+  int r = ::poll(&p, 1, 0);
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  if (r == 0 || n == 0) return 0;
+  if (p.revents & POLLNVAL) return -1;
+  ssize_t got = ::read(fd_, dst, std::min(n, kChunk));
+  if (got > 0) return long(got);
+  if (got == 0) return -1;
+  return errno == EINTR || errno == EAGAIN ? 0 : -1;
 }
 
 void Tty::write_terminal(std::string_view bytes) {

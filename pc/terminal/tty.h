@@ -44,6 +44,7 @@ class Tty final : public Host {
   void set_mouse_reporting(bool on) override;
   void write_stdout(std::string_view bytes) override;
   std::pair<int, int> size() override;
+  void watch_input(int fd) override { watch_fd_ = fd; }
 
  private:
   int fd_ = -1;
@@ -54,7 +55,21 @@ class Tty final : public Host {
   uint64_t start_ns_ = 0;
   bool restored_ = false;
   bool mouse_used_ = false;
+  int watch_fd_ = -1;
   bool stdout_broken_ = false;
+};
+
+// A redirected standard input, read as the program asks for it, a bounded
+// chunk at a time; a stalled pipe gives nothing yet instead of blocking.
+class FdSource final : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  long read_now(uint8_t* dst, size_t n) override;
+  int ready_fd() const override { return fd_; }
+  static constexpr size_t kChunk = 65536;
+
+ private:
+  int fd_;
 };
 
 }  // namespace pc::terminal

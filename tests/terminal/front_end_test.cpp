@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,12 +34,24 @@ class FakeHost : public Host {
   int cols = 80, rows = 25;
   bool mouse = false;
   uint64_t oversleep = 0;  // a busy host wakes this much late
+  // The descriptor wait() also watches, and when it becomes readable.
+  int watched = -1;
+  uint64_t watched_ready_at = kForever;
+  std::function<void()> on_watched_ready;
 
   uint64_t now_us() override { return now; }
+  void watch_input(int fd) override { watched = fd; }
   bool wait(uint64_t timeout_us, std::string& input) override {
     waits.push_back(timeout_us);
     if (waits.size() > 200000) throw std::runtime_error("the front end spins");
     uint64_t limit = timeout_us == kForever ? kForever : now + timeout_us;
+    if (watched >= 0 && watched_ready_at <= limit &&
+        (script.empty() || script.front().at > watched_ready_at)) {
+      now = std::max(now, watched_ready_at);
+      watched_ready_at = kForever;
+      on_watched_ready();
+      return false;
+    }
     if (!script.empty() && script.front().at <= limit) {
       Event e = script.front();
       script.pop_front();
@@ -91,6 +105,34 @@ TEST(FrontEnd, AnIdlePollingProgramSleepsOnTheTerminal) {
   EXPECT_NE(r.host.terminal.find("\x1b[2J"), std::string::npos) << "presented before sleeping";
   // Machine time follows real time.
   EXPECT_GE(r.m.now_us(), 500000u);
+}
+
+TEST(FrontEnd, AProgramWaitingForItsRedirectedInputSleepsUntilItComes) {
+  // A pipe (descriptor 7) whose one byte comes at 0.4 s.
+  struct Pipe : ByteSource {
+    bool come = false, taken = false;
+    long read_now(uint8_t* dst, size_t) override {
+      if (!come) return 0;
+      if (taken) return -1;
+      *dst = 'p';
+      taken = true;
+      return 1;
+    }
+    int ready_fd() const override { return 7; }
+  };
+  auto in = std::make_shared<Pipe>();
+  Config cfg;
+  cfg.stdin_redirected = true;
+  cfg.stdin_source = in;
+  Rig r(cfg);
+  r.host.watched_ready_at = 400000;
+  r.host.on_watched_ready = [&] { in->come = true; };
+  EXPECT_EQ(r.m.dos_read_char(false), 'p');
+  EXPECT_EQ(r.host.now, 400000u);
+  EXPECT_EQ(r.host.waits.back(), kForever);
+  EXPECT_LE(r.host.finite_waits(), 2u);
+  EXPECT_EQ(r.host.watched, -1) << "watched only while the program waits for it";
+  EXPECT_GE(r.m.now_us(), 400000u);
 }
 
 TEST(FrontEnd, PollingMouseAndKeysIsIdleToo) {

@@ -1,6 +1,6 @@
 // A program for the terminal tests: shows every character and colour, says
 // which (character, scan code) each key gave and what the mouse moved, and
-// acts on a few keys (cursor shapes, output, the ways out).
+// acts on a few keys (cursor shapes, output, standard input, the ways out).
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -57,6 +57,15 @@ int probe(pc::Machine& m) {
         auto r = m.dos_write(4, "\rprinted.\n\r\x0c", 12);
         std::snprintf(buf, sizeof buf, "printer took %u bytes", unsigned(r.value));
         put(m, 14, 0, padded(r ? buf : "printer failed"), 0x07);
+        break;
+      }
+      case 'i': {
+        // One byte of standard input, waited for as a file's read waits.
+        put(m, 15, 0, padded("reading input"), 0x07);
+        uint8_t b = 0;
+        auto r = m.dos_read(0, &b, 1);
+        if (r && r.value == 1) std::snprintf(buf, sizeof buf, "input: %02X", b);
+        put(m, 15, 0, padded(r && r.value == 1 ? buf : "input: end"), 0x07);
         break;
       }
       case '!': throw std::runtime_error("the probe failed on purpose");

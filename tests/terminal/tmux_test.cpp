@@ -3,6 +3,9 @@
 // modes and the bytes the program wrote come out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -70,6 +73,8 @@ class Pane {
     std::string redirect;  // shell redirections for the program
     int cols = 100, rows = 30;
     std::string env;  // variable settings for the program (NAME=value ...)
+    std::string before;  // shell text before the program: "sleep 100 |"
+    std::string program = PROBE_PATH;
   };
   explicit Pane(Setup s) {
     static int serial = 0;
@@ -80,11 +85,11 @@ class Pane {
     std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << s.term << "\n"
                                       << "set -g escape-time 0\n"
                                       << "set -g history-limit 0\n";
-    std::string script = "cd " + quote(dir_.string()) + "; read go; " + s.env + " \"$0\" " + s.redirect +
-                         "; echo \"status=$?\"; read done";
+    std::string run = s.before + " " + s.env + " " + quote(s.program) + " " + s.redirect + "; st=$?; ";
+    std::string script = "cd " + quote(dir_.string()) + "; read go; " + run + "echo \"status=$st\"; read done";
     std::string cmd = "new-session -d -x " + std::to_string(s.cols) + " -y " +
                       std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) + " " +
-                      quote("sh -c " + quote(script) + " " + quote(PROBE_PATH));
+                      quote("sh -c " + quote(script));
     started_ = tmux("-f " + quote((dir_ / "tmux.conf").string()) + " " + cmd) == 0;
     tmux("pipe-pane -o " + quote("cat >> " + quote(log_path().string())));
     tmux("send-keys Enter");
@@ -167,7 +172,10 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
   for (Kind k : {Kind{"tmux-256color", "truecolor", 0}, Kind{"tmux-256color", "", 1},
                  Kind{"screen", "", 2}}) {
     SCOPED_TRACE(std::string(k.term) + " COLORTERM=" + k.colorterm);
-    Pane p({k.term, k.colorterm, "", 100, 30, ""});
+    Pane::Setup setup;
+    setup.term = k.term;
+    setup.colorterm = k.colorterm;
+    Pane p(setup);
     ASSERT_TRUE(p.started());
     ASSERT_SHOWS(p, "mouse on");
     // Rows 3 to 6: the 256 characters as their Unicode forms.
@@ -311,13 +319,20 @@ void expect_restored(const Pane& p) {
   EXPECT_EQ(p.display("#{keypad_cursor_flag}"), "0");
 }
 
+// The process id of the pane's program.
+std::string program_pid(const Pane& p, const std::string& name = "terminal_probe") {
+  std::string pid = run_output("pgrep -P " + p.display("#{pane_pid}") + " -x " + name);
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  return pid;
+}
+
 void signal_ends_probe(int sig) {
   Pane p({});
   ASSERT_TRUE(p.started());
   ASSERT_SHOWS(p, "mouse on");
   p.keys("z");
   ASSERT_SHOWS(p, "key #1: 2C7A");
-  std::string pid = run_output("pgrep -P " + p.display("#{pane_pid}") + " -x terminal_probe");
+  std::string pid = program_pid(p);
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(std::system(("kill -" + std::to_string(sig) + " " + pid).c_str()), 0);
   ASSERT_SHOWS(p, "status=" + std::to_string(128 + sig));
@@ -341,6 +356,90 @@ TEST(RealTerminal, SignalsRestoreTheTerminalAndLeaveTheScreen) {
     SCOPED_TRACE(strsignal(sig));
     signal_ends_probe(sig);
   }
+}
+
+TEST(RealTerminal, AStalledPipeOnStandardInputDoesNotHoldTheStart) {
+  Pane::Setup setup;
+  setup.program = KORDOX_PATH;
+  setup.before = "sleep 100 |";
+  Pane p(setup);
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "Read Documentation");
+  // Keys count while the pipe has nothing to give.
+  p.keys("Escape");
+  ASSERT_SHOWS(p, "L A N T E R N");
+  p.keys("x");
+  ASSERT_SHOWS(p, "Thanks for choosing");
+  ASSERT_TRUE(p.wait_for([&] { return program_pid(p, "kordox").empty(); }));
+  expect_restored(p);
+}
+
+TEST(RealTerminal, StandardInputIsReadAsTheProgramAsksForIt) {
+  Pane::Setup setup;
+  setup.before = "cat gate |";
+  Pane p(setup);
+  ASSERT_TRUE(p.started());
+  ASSERT_EQ(mkfifo((p.dir() / "gate").c_str(), 0600), 0);
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("i");
+  ASSERT_SHOWS(p, "reading input");
+  // The screen is still shown and kept while the read waits.
+  p.tmux("resize-window -x 90 -y 28");
+  ASSERT_TRUE(p.wait_for([&] { return p.line(0).rfind("probe ready", 0) == 0; }));
+  FILE* w = std::fopen((p.dir() / "gate").c_str(), "w");
+  ASSERT_NE(w, nullptr);
+  std::fputs("xy", w);
+  std::fflush(w);
+  ASSERT_SHOWS(p, "input: 78");
+  p.keys("i");
+  ASSERT_SHOWS(p, "input: 79");
+  p.keys("i");
+  ASSERT_SHOWS(p, "reading input");
+  std::fclose(w);
+  ASSERT_SHOWS(p, "input: end");
+  p.keys("q");
+  ASSERT_SHOWS(p, "status=7");
+}
+
+// Without a controlling terminal (a new session, standard input a pipe that
+// stays open and silent) the program says so at once.
+TEST(NoTerminal, IsReportedAtOnce) {
+  int in[2], err[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    dup2(in[0], 0);
+    dup2(err[1], 2);
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(in[1]);
+    close(err[0]);
+    execl(PROBE_PATH, "terminal_probe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(err[1]);
+  int status = 0;
+  auto end = std::chrono::steady_clock::now() + kLimit;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(in[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(err[0]);
+  ASSERT_EQ(done, pid) << "still waiting on its standard input";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(said.rfind("terminal_probe: no terminal: /dev/tty: ", 0), 0u) << said;
 }
 
 TEST(RealTerminal, TheExitCodeAndTheFarewellLine) {
@@ -374,7 +473,9 @@ TEST(RealTerminal, AnUncaughtErrorRestoresAndSaysWhat) {
 }
 
 TEST(RealTerminal, RedirectedOutputGoesToItsFileAndTheScreenToTheTerminal) {
-  Pane p({"tmux-256color", "truecolor", "> out.txt < /dev/null", 100, 30, ""});
+  Pane::Setup setup;
+  setup.redirect = "> out.txt < /dev/null";
+  Pane p(setup);
   ASSERT_TRUE(p.started());
   ASSERT_SHOWS(p, "mouse on");
   p.keys("o");
