@@ -157,6 +157,13 @@ Tty::Tty() {
   }
   // The terminal's own settings of the Esc delay win.
   bool env_delay = std::getenv("ESCDELAY") != nullptr;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    std::fclose(f);
+    ::close(fd_);
+    throw std::runtime_error(std::string(term ? "TERM is empty" : "TERM is not set") +
+                             ": set it to the terminal's type (for example TERM=xterm-256color)");
+  }
   // ncurses only sets the terminal up and names its keys; its own screen
   // stays at the terminfo entry's size, whatever the window's (the window's
   // size is read here, and only the renderer draws).
@@ -165,8 +172,7 @@ Tty::Tty() {
   if (screen_ == nullptr) {
     std::fclose(f);
     ::close(fd_);
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
+    throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
   }
   file_ = f;
   raw();

@@ -401,6 +401,23 @@ TEST(RealTerminal, StandardInputIsReadAsTheProgramAsksForIt) {
   ASSERT_SHOWS(p, "status=7");
 }
 
+TEST(RealTerminal, AnUnsetOrEmptyTermIsNamed) {
+  struct Case {
+    const char* env;
+    const char* says;
+  };
+  for (Case c : {Case{"env -u TERM", "terminal_probe: TERM is not set: set it to the terminal's type"},
+                 Case{"TERM=", "terminal_probe: TERM is empty: set it to the terminal's type"}}) {
+    SCOPED_TRACE(c.env);
+    Pane::Setup setup;
+    setup.env = c.env;
+    Pane p(setup);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "status=1");
+    EXPECT_NE(p.screen().find(c.says), std::string::npos) << p.screen();
+  }
+}
+
 // Without a controlling terminal (a new session, standard input a pipe that
 // stays open and silent) the program says so at once.
 TEST(NoTerminal, IsReportedAtOnce) {
