@@ -24,9 +24,11 @@ int run(const Program& program, int argc, char** argv) {
   cfg.stdout_redirected = !isatty(STDOUT_FILENO);
   // Read as the program asks for it, never all at once.
   if (cfg.stdin_redirected) cfg.stdin_source = std::make_shared<FdSource>(STDIN_FILENO);
-  // A closed pipe on standard output or the printer is an error of the
-  // write, not the end of the program.
+  // A closed pipe on standard output or the printer, and a file grown to the
+  // size limit (ulimit -f), are errors of the write, not the end of the
+  // program.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   std::unique_ptr<Tty> tty;
   try {

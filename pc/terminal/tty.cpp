@@ -24,8 +24,68 @@ namespace pc::terminal {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The signals whose default action ends the process and that a handler can
+// catch: each restores the terminal first and then ends the process as it
+// would have. Real-time signals count too. (SIGPIPE and SIGXFSZ are ignored
+// instead: a closed pipe or a file grown to its limit is an error of the
+// write.)
+constexpr int kFatalSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,
+    SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+const sigset_t& fatal_signals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : kFatalSignals) sigaddset(&s, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+    return s;
+  }();
+  return set;
+}
+
+template <typename F>
+void for_each_fatal_signal(F f) {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&fatal_signals(), sig) == 1) f(sig);
+}
+
+// The fatal signals and the stop, continue and resize ones: the signals
+// whose handlers change the terminal or ask for a change.
+sigset_t terminal_signals() {
+  sigset_t s = fatal_signals();
+  sigaddset(&s, SIGTSTP);
+  sigaddset(&s, SIGCONT);
+  sigaddset(&s, SIGWINCH);
+  return s;
+}
+
+// Keeps those signals off while the terminal changes between set up and
+// restored.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t s = terminal_signals();
+    sigprocmask(SIG_BLOCK, &s, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
 
@@ -139,6 +199,16 @@ void set_handler(int sig, void (*fn)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+void set_fatal_handler(int sig) {
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  // No other signal comes between the restore and the end.
+  sa.sa_mask = terminal_signals();
+  sigdelset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 Tty::Tty() {
@@ -218,7 +288,7 @@ Tty::Tty() {
   ss.ss_size = sizeof g_em.altstack;
   sigaltstack(&ss, nullptr);
   g_em.active = 1;
-  for (int sig : kFatalSignals) set_handler(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  for_each_fatal_signal(set_fatal_handler);
   set_handler(SIGWINCH, on_winch, SA_RESTART);
   // Ctrl+Z is a key of the programs; a stop from outside would leave the
   // terminal raw.
@@ -252,10 +322,7 @@ void Tty::set_mouse_reporting(bool on) {
 void Tty::restore(const uint8_t* text, uint8_t mode) {
   if (restored_) return;
   restored_ = true;
-  sigset_t all, old;
-  sigemptyset(&all);
-  for (int sig : kFatalSignals) sigaddset(&all, sig);
-  sigprocmask(SIG_BLOCK, &all, &old);
+  SignalsHeld held;
   g_em.active = 0;
 
   if (mouse_used_) {
@@ -272,10 +339,9 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
   tcsetattr(fd_, TCSANOW, &g_em.saved);
   if (text) print_dump(fd_, text, mode);
 
-  for (int sig : kFatalSignals) set_handler(sig, SIG_DFL, 0);
+  for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL, 0); });
   set_handler(SIGWINCH, SIG_DFL, 0);
   set_handler(SIGTSTP, SIG_DFL, 0);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
   ::close(fd_);
   fd_ = -1;
 }

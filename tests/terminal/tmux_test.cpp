@@ -73,7 +73,7 @@ class Pane {
     std::string redirect;  // shell redirections for the program
     int cols = 100, rows = 30;
     std::string env;  // variable settings for the program (NAME=value ...)
-    std::string before;  // shell text before the program: "sleep 100 |"
+    std::string before;  // shell text before the program: "ulimit -f 3;", "sleep 100 |"
     std::string program = PROBE_PATH;
   };
   explicit Pane(Setup s) {
@@ -352,10 +352,37 @@ void signal_ends_probe(int sig) {
 }
 
 TEST(RealTerminal, SignalsRestoreTheTerminalAndLeaveTheScreen) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT, SIGUSR1, SIGALRM, SIGRTMIN + 1}) {
     SCOPED_TRACE(strsignal(sig));
     signal_ends_probe(sig);
   }
+}
+
+TEST(RealTerminal, AFileSizeLimitIsTheRosterEditorsDiskFull) {
+  Pane::Setup setup;
+  setup.program = TV2EDIT_PATH;
+  setup.before = "ulimit -f 3;";  // record X ends past the limit
+  Pane p(setup);
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "Thornvale");
+  p.keys("Enter");
+  ASSERT_SHOWS(p, "Select a character to edit:");
+  p.keys("x");
+  ASSERT_SHOWS(p, "Editor:");
+  p.keys("Escape");
+  ASSERT_SHOWS(p, "Save file?");
+  p.keys("y");
+  ASSERT_SHOWS(p, "Disk full in module TV2EDIT");
+  ASSERT_SHOWS(p, "Hit any key to return to system");
+  // The report empties the keyboard buffer after a short pause: a key until
+  // one counts.
+  int turn = 0;
+  ASSERT_TRUE(p.wait_for([&] {
+    if (turn++ % 20 == 0) p.keys("x");
+    return p.screen().find("status=0") != std::string::npos;
+  })) << p.screen();
+  expect_restored(p);
+  EXPECT_LT(fs::file_size(p.dir() / "ROSTER.DAT"), 23u * 130 + 130);
 }
 
 TEST(RealTerminal, AStalledPipeOnStandardInputDoesNotHoldTheStart) {
