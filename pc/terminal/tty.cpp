@@ -158,9 +158,13 @@ void on_fatal_signal(int sig) {
   raise(sig);
 }
 
-void on_winch(int) {
+// A resize, a stop or a continue wakes the wait through the pipe, which does
+// the work outside the handler.
+constexpr char kWakeResize = 'W', kWakeStop = 'T', kWakeContinue = 'C';
+
+void on_wake_signal(int sig) {
   int saved = errno;
-  char c = 1;
+  char c = sig == SIGTSTP ? kWakeStop : sig == SIGCONT ? kWakeContinue : kWakeResize;
   [[maybe_unused]] ssize_t n = ::write(g_em.wake[1], &c, 1);
   errno = saved;
 }
@@ -209,6 +213,25 @@ void set_fatal_handler(int sig) {
   sigaction(sig, &sa, nullptr);
 }
 
+// The wake pipe's news: a resize, a stop asked for, a continue.
+struct Wake {
+  bool resize = false, stop = false, resume = false;
+};
+Wake read_wake() {
+  Wake w;
+  if (g_em.wake[0] < 0) return w;
+  char buf[64];
+  ssize_t n;
+  while ((n = ::read(g_em.wake[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      w.resize |= buf[i] == kWakeResize;
+      w.stop |= buf[i] == kWakeStop;
+      w.resume |= buf[i] == kWakeContinue;
+    }
+  }
+  return w;
+}
+
 }  // namespace
 
 Tty::Tty() {
@@ -252,6 +275,7 @@ Tty::Tty() {
   if (!env_delay) set_escdelay(25);
   esc_timeout_us_ = uint64_t(std::max(1, get_escdelay())) * 1000;
   keypad(stdscr, TRUE);  // the application keypad and the alternate screen
+  tcgetattr(fd_, &program_mode_);
 
   const char* ct = std::getenv("COLORTERM");
   bool direct = (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) ||
@@ -267,8 +291,9 @@ Tty::Tty() {
   render_.bce = tigetflag("bce") > 0;
 
   // No line wrap: writing the last column must not scroll the screen.
-  std::string setup = cap_string("rmam");
-  write_terminal(setup);
+  write_terminal(cap_string("rmam"));
+  // What a continue after a stop sends again.
+  resume_setup_ = cap_string("smcup") + cap_string("smkx") + cap_string("rmam");
 
   // The renderer leaves a scroll region set between its frames.
   std::string restore = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
@@ -289,10 +314,11 @@ Tty::Tty() {
   sigaltstack(&ss, nullptr);
   g_em.active = 1;
   for_each_fatal_signal(set_fatal_handler);
-  set_handler(SIGWINCH, on_winch, SA_RESTART);
-  // Ctrl+Z is a key of the programs; a stop from outside would leave the
-  // terminal raw.
-  set_handler(SIGTSTP, SIG_IGN, 0);
+  set_handler(SIGWINCH, on_wake_signal, SA_RESTART);
+  // Ctrl+Z stays a key of the programs (raw mode); a stop from outside
+  // restores the terminal first, and a continue sets it up again.
+  set_handler(SIGTSTP, on_wake_signal, SA_RESTART);
+  set_handler(SIGCONT, on_wake_signal, SA_RESTART);
 }
 
 Tty::~Tty() { restore(nullptr, 3); }
@@ -314,6 +340,7 @@ void Tty::keep_for_signals(const Frame& f) {
 }
 
 void Tty::set_mouse_reporting(bool on) {
+  mouse_on_ = on;
   mouse_used_ |= on;
   g_em.mouse_on = mouse_used_;
   write_terminal(on ? kMouseOn : kMouseOff);
@@ -342,8 +369,36 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
   for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL, 0); });
   set_handler(SIGWINCH, SIG_DFL, 0);
   set_handler(SIGTSTP, SIG_DFL, 0);
+  set_handler(SIGCONT, SIG_DFL, 0);
+  read_wake();
   ::close(fd_);
   fd_ = -1;
+}
+
+void Tty::suspend() {
+  {
+    SignalsHeld held;
+    g_em.active = 0;
+    if (mouse_used_) {
+      write_all(fd_, kMouseOff, sizeof kMouseOff - 1);
+      drain_input(fd_);
+    }
+    write_all(fd_, g_em.restore, g_em.restore_len);
+    tcsetattr(fd_, TCSANOW, &g_em.saved);
+    set_handler(SIGTSTP, SIG_DFL, 0);
+  }
+  // Stops here until continued (the system drops the stop for a process
+  // that no shell could continue).
+  raise(SIGTSTP);
+  set_handler(SIGTSTP, on_wake_signal, SA_RESTART);
+}
+
+void Tty::resume() {
+  SignalsHeld held;
+  tcsetattr(fd_, TCSANOW, &program_mode_);
+  write_terminal(resume_setup_);
+  if (mouse_on_) write_terminal(kMouseOn);
+  g_em.active = 1;
 }
 
 uint64_t Tty::now_us() { return (monotonic_ns() - start_ns_) / 1000; }
@@ -359,12 +414,18 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
   // A descriptor below zero is left out of the poll.
   int n = ::ppoll(fds, 3, tp, nullptr);
   if (n <= 0) return false;
-  bool resized = false;
-  if (g_em.wake[0] >= 0 && (fds[1].revents & POLLIN)) {
-    char buf[64];
-    while (::read(g_em.wake[0], buf, sizeof buf) > 0) {
-    }
-    resized = true;
+  Wake w = fds[1].revents & POLLIN ? read_wake() : Wake{};
+  if (w.stop) {
+    suspend();
+    // Continued. The repaint covers what the continue (and any resize
+    // meanwhile) said, and what the terminal sent before is stale (the stop
+    // drained it).
+    read_wake();
+    w.resume = true;
+  }
+  if (w.resume) {
+    resume();
+    return true;  // a fresh size and a whole repaint
   }
   if (fds[0].revents & POLLIN) {
     char buf[4096];
@@ -377,7 +438,7 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     raise(SIGHUP);
   }
-  return resized;
+  return w.resize;
 }
 
 long FdSource::read_now(uint8_t* dst, size_t n) {

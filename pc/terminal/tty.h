@@ -2,11 +2,14 @@
 // alternate screen, the keypad's strings, a short Esc delay), read and
 // written by the front end, and restored on every way out, signals
 // included, with the program's last text screen printed on the normal
-// screen afterwards.
+// screen afterwards. A stop (SIGTSTP) restores it for the time the program
+// is stopped; a continue sets it up again and has the screen repainted.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include <termios.h>
 
 #include "pc/terminal/front_end.h"
 #include "pc/terminal/key_map.h"
@@ -47,6 +50,11 @@ class Tty final : public Host {
   void watch_input(int fd) override { watch_fd_ = fd; }
 
  private:
+  // A stop: the terminal restored, then the process stopped until continued.
+  void suspend();
+  // A continue: the terminal set up as the program had it.
+  void resume();
+
   int fd_ = -1;
   struct screen* screen_ = nullptr;
   void* file_ = nullptr;  // the FILE ncurses writes to
@@ -55,7 +63,10 @@ class Tty final : public Host {
   uint64_t start_ns_ = 0;
   bool restored_ = false;
   bool mouse_used_ = false;
+  bool mouse_on_ = false;
   int watch_fd_ = -1;
+  struct termios program_mode_ {};
+  std::string resume_setup_;
   bool stdout_broken_ = false;
 };
 

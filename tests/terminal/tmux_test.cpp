@@ -64,7 +64,11 @@ std::string hex(std::string_view bytes) {
 
 // One tmux server with one pane running the test program from a shell that
 // waits for Enter first (so the pane's output can be recorded from the
-// start), and reports the exit status afterwards.
+// start), and reports the exit status afterwards. With job control, a
+// stopped program is reported ("stopped=148" after SIGTSTP) and brought back
+// with fg after the next Enter; the shell takes the terminal back from a
+// program it saw stop without warning (SIGSTOP), as an interactive one does,
+// and leaves a cleared screen.
 class Pane {
  public:
   struct Setup {
@@ -75,6 +79,7 @@ class Pane {
     std::string env;  // variable settings for the program (NAME=value ...)
     std::string before;  // shell text before the program: "ulimit -f 3;", "sleep 100 |"
     std::string program = PROBE_PATH;
+    bool job_control = false;
   };
   explicit Pane(Setup s) {
     static int serial = 0;
@@ -86,7 +91,13 @@ class Pane {
                                       << "set -g escape-time 0\n"
                                       << "set -g history-limit 0\n";
     std::string run = s.before + " " + s.env + " " + quote(s.program) + " " + s.redirect + "; st=$?; ";
-    std::string script = "cd " + quote(dir_.string()) + "; read go; " + run + "echo \"status=$st\"; read done";
+    std::string stops =
+        "while [ $st = 147 ] || [ $st = 148 ]; do "
+        "if [ $st = 147 ]; then stty sane; printf '\\033[?1003l\\033[?1006l\\033[?1l\\033[?1049l'; fi; "
+        "printf '\\033[2J\\033[H'; echo \"stopped=$st\"; read resume; fg >/dev/null; st=$?; done; ";
+    std::string script = "cd " + quote(dir_.string()) + "; read go; " +
+                         (s.job_control ? "set -m; " + run + stops : run) +
+                         "echo \"status=$st\"; read done";
     std::string cmd = "new-session -d -x " + std::to_string(s.cols) + " -y " +
                       std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) + " " +
                       quote("sh -c " + quote(script));
@@ -355,6 +366,57 @@ TEST(RealTerminal, SignalsRestoreTheTerminalAndLeaveTheScreen) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT, SIGUSR1, SIGALRM, SIGRTMIN + 1}) {
     SCOPED_TRACE(strsignal(sig));
     signal_ends_probe(sig);
+  }
+}
+
+// The state letter of a process (R, S, T ...).
+char process_state(const std::string& pid) {
+  std::ifstream f("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), {});
+  auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+TEST(RealTerminal, AStopRestoresTheTerminalAndAContinueSetsItUpAgain) {
+  struct Case {
+    int sig;
+    bool restores;  // a stop the program sees coming (SIGSTOP cannot be caught)
+  };
+  for (Case c : {Case{SIGTSTP, true}, Case{SIGSTOP, false}}) {
+    SCOPED_TRACE(strsignal(c.sig));
+    Pane::Setup setup;
+    setup.job_control = true;
+    Pane p(setup);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "mouse on");
+    ASSERT_TRUE(p.wait_for([&] { return p.display("#{mouse_any_flag}#{alternate_on}") == "11"; }));
+    std::string pid = program_pid(p);
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(std::system(("kill -" + std::to_string(c.sig) + " " + pid).c_str()), 0);
+    ASSERT_SHOWS(p, "stopped=" + std::to_string(128 + c.sig));
+    EXPECT_EQ(process_state(pid), 'T');
+    if (c.restores) {
+      // The shell's line on the normal screen, the terminal as it was.
+      expect_restored(p);
+      std::string modes = run_output("stty -a < " + p.display("#{pane_tty}"));
+      EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+      EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    }
+    EXPECT_EQ(p.screen().find("probe ready"), std::string::npos);
+    p.keys("Enter");  // fg
+    // The whole screen again, in its modes, and keys still arrive as keys.
+    ASSERT_SHOWS(p, "BLINK");
+    ASSERT_SHOWS(p, "probe ready");
+    ASSERT_TRUE(p.wait_for([&] {
+      return p.display("#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_cursor_flag}") ==
+             "1111";
+    })) << p.display("#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}#{keypad_cursor_flag}");
+    ASSERT_TRUE(p.wait_for([&] { return p.display("#{cursor_x},#{cursor_y}") == "10,20"; }));
+    p.keys("Down");
+    ASSERT_SHOWS(p, "key #1: 5000");
+    p.keys("q");
+    ASSERT_SHOWS(p, "status=7");
+    expect_restored(p);
   }
 }
 
