@@ -465,26 +465,28 @@ TEST(RealTerminal, AStalledPipeOnStandardInputDoesNotHoldTheStart) {
 
 TEST(RealTerminal, StandardInputIsReadAsTheProgramAsksForIt) {
   Pane::Setup setup;
-  setup.before = "cat gate |";
+  setup.before = "mkfifo gate && cat gate |";
   Pane p(setup);
   ASSERT_TRUE(p.started());
-  ASSERT_EQ(mkfifo((p.dir() / "gate").c_str(), 0600), 0);
   ASSERT_SHOWS(p, "mouse on");
   p.keys("i");
   ASSERT_SHOWS(p, "reading input");
   // The screen is still shown and kept while the read waits.
   p.tmux("resize-window -x 90 -y 28");
   ASSERT_TRUE(p.wait_for([&] { return p.line(0).rfind("probe ready", 0) == 0; }));
-  FILE* w = std::fopen((p.dir() / "gate").c_str(), "w");
-  ASSERT_NE(w, nullptr);
-  std::fputs("xy", w);
-  std::fflush(w);
+  // The writing end, once cat has the reading end open.
+  int w = -1;
+  ASSERT_TRUE(p.wait_for([&] {
+    w = ::open((p.dir() / "gate").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return w >= 0;
+  })) << std::strerror(errno);
+  ASSERT_EQ(::write(w, "xy", 2), 2);
   ASSERT_SHOWS(p, "input: 78");
   p.keys("i");
   ASSERT_SHOWS(p, "input: 79");
   p.keys("i");
   ASSERT_SHOWS(p, "reading input");
-  std::fclose(w);
+  ::close(w);
   ASSERT_SHOWS(p, "input: end");
   p.keys("q");
   ASSERT_SHOWS(p, "status=7");
