@@ -1,0 +1,420 @@
+// DOS file services: names beneath the drive's directory, handles, open,
+// create, read, write, seek, close, device information, the DOS errors of
+// the host's, and the drive's free space.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kMaxHandles = 20;
+
+// The DOS error for a host error. A full disk on a write is no error but a
+// short write (dos_write); met here, ENOSPC is a create that found no room
+// for the new entry.
+uint16_t dos_error_from_errno(int e) {
+  switch (e) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:
+    case EDQUOT: return kErrTooManyOpenFiles;
+    case EWOULDBLOCK: return kErrSharingViolation;
+    case EROFS: return kErrWriteProtect;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EXDEV:   // the name leads out of the directory
+    case ELOOP:
+    case ENXIO:   // a FIFO without a reader, a socket
+    case ETXTBSY:
+    case ENOSYS:  // no way to resolve a name safely: refuse it
+      return kErrAccessDenied;
+    default: return kErrGeneralFailure;  // EIO and every other disk error
+  }
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (std::toupper(ca) != std::toupper(cb)) return false;
+  }
+  return true;
+}
+
+// Opens rel (relative to dirfd) by the kernel's rule that no step of the
+// resolution may leave dirfd: "..", an absolute name or a symlink that
+// leads out fails with EXDEV, whenever and however the directory changes.
+int open_beneath(int dirfd, const std::string& rel, int flags, mode_t mode = 0) {
+  open_how how{};
+  how.flags = uint64_t(unsigned(flags));
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (int tries = 0;; ++tries) {
+    long fd = ::syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
+    if (fd >= 0) return int(fd);
+    // EAGAIN: a rename raced the resolution; the kernel asks for a retry.
+    if (errno == EINTR || (errno == EAGAIN && tries < 16)) continue;
+    return -1;
+  }
+}
+
+// The spelling of the entry of directory fd list that matches want
+// regardless of case; takes list over and closes it.
+std::optional<std::string> find_entry(int list, const std::string& want) {
+  struct stat st {};
+  if (::fstatat(list, want.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    ::close(list);
+    return want;
+  }
+  DIR* d = ::fdopendir(list);
+  if (!d) {
+    ::close(list);
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (dirent* e = ::readdir(d)) {
+    if (iequal(e->d_name, want)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+struct Machine::Resolved {
+  std::string rel;             // the host's spelling, relative to the directory
+  bool exists = false;         // the last component has an entry (maybe a symlink)
+  bool parent_writable = true; // the directory that holds it lacks no owner-write bit
+};
+
+uint16_t Machine::resolve(std::string_view name, Resolved& out) const {
+  if (auto nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  // ".." stops at the directory that stands for the drive, as at a root.
+  std::vector<std::string> clean;
+  for (auto& p : parts) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!clean.empty()) clean.pop_back();
+      continue;
+    }
+    clean.push_back(p);
+  }
+  if (clean.empty()) return kErrFileNotFound;
+  // The directory is taken at the first file service and kept for the run.
+  if (dir_fd_ < 0) dir_fd_ = ::open(cfg_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return kErrPathNotFound;
+  // Each component as the host spells it. The listing only finds names; the
+  // open that follows resolves them again by the kernel's rule.
+  std::string rel;
+  for (size_t i = 0; i < clean.size(); ++i) {
+    bool last = i + 1 == clean.size();
+    int list = rel.empty() ? ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : open_beneath(dir_fd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return errno == ENOENT ? uint16_t(kErrPathNotFound) : dos_error_from_errno(errno);
+    if (last) {
+      struct stat st {};
+      out.parent_writable = ::fstat(list, &st) == 0 && (st.st_mode & S_IWUSR);
+    }
+    std::optional<std::string> found = find_entry(list, clean[i]);
+    if (!found && !last) return kErrPathNotFound;
+    if (last) out.exists = found.has_value();
+    if (!rel.empty()) rel += '/';
+    rel += found ? *found : clean[i];
+  }
+  out.rel = std::move(rel);
+  return 0;
+}
+
+DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, uint8_t attr) {
+  service_cost();
+  uint8_t access = mode & 7;
+  if (access > 2) return fail(kErrInvalidAccess);
+  // Devices by name.
+  std::string base(name);
+  if (auto p = base.find_last_of("\\/"); p != std::string::npos) base = base.substr(p + 1);
+  if (auto p = base.find('.'); p != std::string::npos) base = base.substr(0, p);
+  OpenFile::Kind dev = OpenFile::File;
+  if (iequal(base, "PRN") || iequal(base, "LPT1")) dev = OpenFile::Printer;
+  else if (iequal(base, "CON")) dev = OpenFile::ConsoleOut;
+  else if (iequal(base, "NUL")) dev = OpenFile::Null;
+  else if (iequal(base, "AUX") || iequal(base, "COM1")) dev = OpenFile::Aux;
+
+  int handle = -1;
+  for (int h = 0; h < kMaxHandles; ++h) {
+    if (h >= int(files_.size())) files_.resize(size_t(h) + 1);
+    if (!files_[h]) {
+      handle = h;
+      break;
+    }
+  }
+  if (handle < 0) return fail(kErrTooManyOpenFiles);
+
+  auto f = std::make_unique<OpenFile>();
+  f->access = create ? 2 : access;
+  if (dev != OpenFile::File) {
+    f->kind = dev;
+    files_[handle] = std::move(f);
+    return okv(uint32_t(handle));
+  }
+  Resolved where;
+  if (uint16_t err = resolve(name, where)) return fail(err);
+  if (!where.exists && !create) return fail(kErrFileNotFound);
+  // Non-blocking, so that a FIFO or a device returns at once to be refused.
+  const int flags = (create || access == 2 ? O_RDWR : access == 1 ? O_WRONLY : O_RDONLY) |
+                    O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  bool created = false;
+  if (where.exists) fd = open_beneath(dir_fd_, where.rel, flags);
+  // A new file; or a dangling symlink, whose target is created only where
+  // it stays inside the directory.
+  if (create && (!where.exists || (fd < 0 && errno == ENOENT))) {
+    if (!where.parent_writable) return fail(kErrAccessDenied);
+    fd = open_beneath(dir_fd_, where.rel, flags | O_CREAT, (attr & 1) ? 0444 : 0666);
+    created = fd >= 0;
+  }
+  if (fd < 0) return fail(dos_error_from_errno(errno));
+  auto refuse = [&](uint16_t err) {
+    ::close(fd);
+    return fail(err);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(dos_error_from_errno(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(kErrAccessDenied);
+  // The DOS read-only attribute is the owner's write bit.
+  bool wants_write = create || access != 0;
+  if (!created && wants_write && !(st.st_mode & S_IWUSR)) return refuse(kErrAccessDenied);
+  uint8_t share = (mode >> 4) & 7;
+  int lock = (create || share == 1 || share == 2) ? LOCK_EX : LOCK_SH;
+  if (::flock(fd, lock | LOCK_NB) != 0) return refuse(kErrSharingViolation);
+  // A create empties the file only now that it holds the lock.
+  if (create && !created && st.st_size > 0) {
+    if (::ftruncate(fd, 0) != 0) return refuse(dos_error_from_errno(errno));
+    if (cfg_.disk_free) *cfg_.disk_free += uint64_t(st.st_size);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  f->fd = fd;
+  f->kind = OpenFile::File;
+  files_[handle] = std::move(f);
+  return okv(uint32_t(handle));
+}
+
+DosResult Machine::dos_open(std::string_view name, uint8_t mode) {
+  return open_path(name, mode, false, 0);
+}
+
+DosResult Machine::dos_create(std::string_view name, uint8_t attr) {
+  return open_path(name, 0x02, true, attr);
+}
+
+DosResult Machine::dos_read(uint16_t handle, void* dst, uint16_t len) {
+  service_cost();
+  if (handle >= files_.size() || !files_[handle]) return fail(kErrInvalidHandle);
+  auto& f = *files_[handle];
+  auto* out = static_cast<uint8_t*>(dst);
+  switch (f.kind) {
+    case OpenFile::File: {
+      if (f.access == 1) return fail(kErrAccessDenied);
+      size_t total = 0;
+      while (total < len) {
+        ssize_t n = ::read(f.fd, out + total, len - total);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return fail(dos_error_from_errno(errno));
+        }
+        if (n == 0) break;
+        total += size_t(n);
+      }
+      return okv(uint32_t(total));
+    }
+    case OpenFile::ConsoleIn:
+    case OpenFile::ConsoleOut: {
+      if (handle == 0 && stdin_) {
+        // As a file's read: what was asked for, or less at the end.
+        size_t total = 0;
+        while (total < len && !stdin_end_) {
+          if (stdin_ahead_ >= 0) {
+            out[total++] = uint8_t(stdin_ahead_);
+            stdin_ahead_ = -1;
+            continue;
+          }
+          long n = stdin_->read_now(out + total, len - total);
+          if (n > 0)
+            total += size_t(n);
+          else if (n < 0)
+            stdin_end_ = true;
+          else
+            stdin_wait();
+        }
+        return okv(uint32_t(total));
+      }
+      // A line from the keyboard, echoed, ended by CR LF.
+      std::string line;
+      for (;;) {
+        uint16_t k = key_read();
+        uint8_t ch = uint8_t(k);
+        if (ch == 0x0D) break;
+        if (ch == 0x08) {
+          if (!line.empty()) {
+            line.pop_back();
+            teletype(8);
+            teletype(' ');
+            teletype(8);
+          }
+          continue;
+        }
+        if (ch == 0 || line.size() >= 126) continue;
+        line += char(ch);
+        teletype(ch);
+      }
+      teletype(0x0D);
+      teletype(0x0A);
+      line += "\r\n";
+      size_t n = std::min<size_t>(len, line.size());
+      std::memcpy(out, line.data(), n);
+      return okv(uint32_t(n));
+    }
+    default: return okv(0);
+  }
+}
+
+DosResult Machine::dos_read_mem(uint16_t handle, FarPtr dst, uint16_t len) {
+  std::vector<uint8_t> buf(len);
+  auto r = dos_read(handle, buf.data(), len);
+  if (r.ok) write_block(dst, buf.data(), r.value);
+  return r;
+}
+
+DosResult Machine::dos_write(uint16_t handle, const void* src, uint16_t len) {
+  service_cost();
+  if (handle >= files_.size() || !files_[handle]) return fail(kErrInvalidHandle);
+  auto& f = *files_[handle];
+  switch (f.kind) {
+    case OpenFile::File: {
+      if (f.access == 0) return fail(kErrAccessDenied);
+      struct stat st {};
+      off_t pos = ::lseek(f.fd, 0, SEEK_CUR);
+      if (pos < 0 || ::fstat(f.fd, &st) != 0) return fail(dos_error_from_errno(errno));
+      const uint64_t size = uint64_t(st.st_size), at = uint64_t(pos);
+      if (len == 0) {
+        if (::ftruncate(f.fd, pos) != 0) return fail(dos_error_from_errno(errno));
+        if (cfg_.disk_free) {
+          if (at < size) *cfg_.disk_free += size - at;
+          else *cfg_.disk_free -= std::min(*cfg_.disk_free, at - size);
+        }
+        return okv(0);
+      }
+      size_t want = len;
+      if (cfg_.disk_free) {
+        // The file may grow by the free space, no further.
+        const uint64_t reach = size + *cfg_.disk_free;
+        if (at + len > reach) want = at >= reach ? 0 : size_t(reach - at);
+      }
+      size_t total = 0;
+      auto* in = static_cast<const uint8_t*>(src);
+      while (total < want) {
+        ssize_t n = ::write(f.fd, in + total, want - total);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          // A full disk, a quota or a size limit: a short write.
+          if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
+          if (total > 0) break;
+          return fail(dos_error_from_errno(errno));
+        }
+        if (n == 0) break;
+        total += size_t(n);
+      }
+      if (cfg_.disk_free && at + total > size)
+        *cfg_.disk_free -= std::min(*cfg_.disk_free, at + total - size);
+      return okv(uint32_t(total));
+    }
+    case OpenFile::ConsoleIn:
+    case OpenFile::ConsoleOut: write_stdout(src, len); return okv(len);
+    case OpenFile::Printer: return printer_write(src, len);
+    case OpenFile::Null:
+    case OpenFile::Aux: return okv(len);
+  }
+  return fail(kErrInvalidHandle);
+}
+
+DosResult Machine::dos_write_mem(uint16_t handle, FarPtr src, uint16_t len) {
+  std::vector<uint8_t> buf(len);
+  read_block(src, buf.data(), len);
+  return dos_write(handle, buf.data(), len);
+}
+
+DosResult Machine::dos_seek(uint16_t handle, uint8_t origin, int32_t offset) {
+  service_cost();
+  if (handle >= files_.size() || !files_[handle]) return fail(kErrInvalidHandle);
+  auto& f = *files_[handle];
+  if (f.kind != OpenFile::File) return okv(0);
+  if (origin > 2) return fail(kErrInvalidFunction);
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  off_t was = ::lseek(f.fd, 0, SEEK_CUR);
+  off_t pos = ::lseek(f.fd, offset, whence);
+  if (pos < 0) return fail(kErrInvalidFunction);
+  if (uint64_t(pos) > std::numeric_limits<uint32_t>::max()) {
+    ::lseek(f.fd, was, SEEK_SET);
+    return fail(kErrInvalidFunction);
+  }
+  return okv(uint32_t(pos));
+}
+
+DosResult Machine::dos_close(uint16_t handle) {
+  service_cost();
+  if (handle >= files_.size() || !files_[handle]) return fail(kErrInvalidHandle);
+  files_[handle].reset();
+  return okv(0);
+}
+
+DosResult Machine::dos_device_info(uint16_t handle) {
+  if (handle >= files_.size() || !files_[handle]) return fail(kErrInvalidHandle);
+  auto& f = *files_[handle];
+  switch (f.kind) {
+    case OpenFile::ConsoleIn:
+      return okv(cfg_.stdin_redirected && handle == 0 ? 0x0002 : 0x80D3);
+    case OpenFile::ConsoleOut:
+      return okv(cfg_.stdout_redirected && (handle == 1 || handle == 2) ? 0x0002 : 0x80D3);
+    case OpenFile::Printer: return okv(0xA8C0);
+    case OpenFile::Aux: return okv(0x80C0);
+    case OpenFile::Null: return okv(0x80C4);
+    case OpenFile::File: return okv(0x0002);
+  }
+  return fail(kErrInvalidHandle);
+}
+
+}  // namespace pc
