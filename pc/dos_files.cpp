@@ -199,7 +199,16 @@ DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, u
                     O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = -1;
   bool created = false;
-  if (where.exists) fd = open_beneath(dir_fd_, where.rel, flags);
+  bool write_protected = false;
+  if (where.exists) {
+    fd = open_beneath(dir_fd_, where.rel, flags);
+    // As on a write-protected disk, an existing file opens for writing; its
+    // writes are refused.
+    if (fd < 0 && errno == EROFS && !create) {
+      fd = open_beneath(dir_fd_, where.rel, (flags & ~O_ACCMODE) | O_RDONLY);
+      write_protected = fd >= 0;
+    }
+  }
   // A new file; or a dangling symlink, whose target is created only where
   // it stays inside the directory.
   if (create && (!where.exists || (fd < 0 && errno == ENOENT))) {
@@ -229,6 +238,7 @@ DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, u
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f->fd = fd;
   f->kind = OpenFile::File;
+  f->write_protected = write_protected;
   files_[handle] = std::move(f);
   return okv(uint32_t(handle));
 }
@@ -326,6 +336,7 @@ DosResult Machine::dos_write(uint16_t handle, const void* src, uint16_t len) {
   switch (f.kind) {
     case OpenFile::File: {
       if (f.access == 0) return fail(kErrAccessDenied);
+      if (f.write_protected) return fail(kErrWriteProtect);
       struct stat st {};
       off_t pos = ::lseek(f.fd, 0, SEEK_CUR);
       if (pos < 0 || ::fstat(f.fd, &st) != 0) return fail(dos_error_from_errno(errno));

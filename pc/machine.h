@@ -336,13 +336,16 @@ class Machine {
   // sharing (10h deny all, 20h deny write, 30h deny read, 40h deny none).
   // Names match host files case-insensitively in cfg.directory and resolve
   // beneath it; only regular files open (anything else is access denied,
-  // at once). Host errors become DOS's: a read-only file system the
-  // write-protect error, a disk error the general failure.
+  // at once). A read-only file system is a write-protected disk: an
+  // existing file opens for writing all the same, and its writes fail with
+  // the write-protect error. Other host errors become DOS's: a disk error
+  // the general failure.
   DosResult dos_open(std::string_view name, uint8_t mode);
   // 3Ch: create or truncate, opened for reading and writing. attr bit 0 makes
   // the new file read-only. An existing file is emptied only once the
   // handle holds its lock, so a refused create changes nothing; a directory
-  // with no room for the new entry gives kErrTooManyOpenFiles.
+  // with no room for the new entry gives kErrTooManyOpenFiles, a
+  // write-protected disk kErrWriteProtect.
   DosResult dos_create(std::string_view name, uint8_t attr = 0);
   // 3Fh: read up to len bytes; value = bytes read (0 at the end).
   DosResult dos_read(uint16_t handle, void* dst, uint16_t len);
@@ -350,7 +353,8 @@ class Machine {
   DosResult dos_read_mem(uint16_t handle, FarPtr dst, uint16_t len);
   // 40h: write; value = bytes written, fewer than len when the disk is full
   // (or the printer stays busy). len 0 truncates a file at the current
-  // position.
+  // position. On a write-protected disk nothing is written: the
+  // write-protect error.
   DosResult dos_write(uint16_t handle, const void* src, uint16_t len);
   DosResult dos_write_mem(uint16_t handle, FarPtr src, uint16_t len);
   // 42h: origin 0 start, 1 current, 2 end; value = new position. A position

@@ -309,14 +309,39 @@ TEST_F(Dos, ARefusedCreateChangesNoByteOfTheFile) {
 TEST_F(Dos, AReadOnlyFileSystemIsAWriteProtectedDisk) {
   auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=64k");
   put("ROSTER.DAT", "on the disk");
+  put("LOCKED.DAT", "read-only file");
+  fs::permissions(dir_ / "LOCKED.DAT", fs::perms::owner_read);
   disk.read_only();
   pc::Machine m(cfg_);
-  EXPECT_EQ(m.dos_open("ROSTER.DAT", 2).error, pc::kErrWriteProtect);
-  EXPECT_EQ(m.dos_open("ROSTER.DAT", 1).error, pc::kErrWriteProtect);
+  // An existing file opens for writing; each write, of bytes or of none (a
+  // truncation), meets the write protection.
+  for (uint8_t mode : {0x02, 0x01, 0x22}) {
+    SCOPED_TRACE(int(mode));
+    auto h = m.dos_open("roster.dat", mode);
+    ASSERT_TRUE(h) << h.error;
+    const auto handle = uint16_t(h.value);
+    char got[32] = {};
+    auto r = m.dos_read(handle, got, sizeof got);
+    if ((mode & 7) == 2) {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(std::string(got, r.value), "on the disk");
+    } else {
+      EXPECT_EQ(r.error, pc::kErrAccessDenied) << "a write-only handle reads nothing";
+    }
+    ASSERT_TRUE(m.dos_seek(handle, 0, 3));
+    EXPECT_EQ(m.dos_write(handle, "new", 3).error, pc::kErrWriteProtect);
+    EXPECT_EQ(m.dos_write(handle, "", 0).error, pc::kErrWriteProtect);
+    EXPECT_TRUE(m.dos_close(handle));
+  }
+  EXPECT_TRUE(m.dos_open("ROSTER.DAT", 0));
+  // A file marked read-only is refused as on any disk; creating is refused
+  // by the protection.
+  EXPECT_EQ(m.dos_open("LOCKED.DAT", 2).error, pc::kErrAccessDenied);
   EXPECT_EQ(m.dos_create("ROSTER.DAT").error, pc::kErrWriteProtect);
   EXPECT_EQ(m.dos_create("NEW.DAT").error, pc::kErrWriteProtect);
-  EXPECT_TRUE(m.dos_open("ROSTER.DAT", 0));
   EXPECT_EQ(get("ROSTER.DAT"), "on the disk");
+  EXPECT_EQ(get("LOCKED.DAT"), "read-only file");
+  EXPECT_FALSE(fs::exists(dir_ / "NEW.DAT"));
 }
 
 TEST_F(Dos, ADirectoryWithNoRoomRefusesANewEntry) {

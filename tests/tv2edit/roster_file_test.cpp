@@ -56,17 +56,36 @@ TEST_F(RosterFileFailure, AMissingRosterInAReadOnlyDirectoryCannotBeCreated) {
 }
 
 TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
-  std::string roster = EmptyRoster();
-  SetName(roster, 2, "Reader");
-  Start(roster);
-  fs::permissions(h().dir() / "ROSTER.DAT", fs::perms::owner_read | fs::perms::group_read);
-  Select('b');
-  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Reader     ");
-  Keys("Esc");
-  Type("y");
-  EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
-  ExpectReport("Path/File access error");
-  EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), roster));
+  // A roster marked read-only opens for reading only, and its save is
+  // refused access; on a write-protected disk it opens as asked, and the
+  // save meets the protection.
+  struct Case {
+    const char* name;
+    const char* text;
+    bool write_protected;
+  };
+  for (const Case& c : {Case{"marked read-only", "Path/File access error", false},
+                        Case{"on a write-protected disk", "Permission denied", true}}) {
+    SCOPED_TRACE(c.name);
+    std::string roster = EmptyRoster();
+    SetName(roster, 2, "Reader");
+    h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
+    std::optional<PrivateMount> disk;
+    if (c.write_protected) disk.emplace(PrivateMount::Tmpfs(h().dir(), "size=64k"));
+    h().write_file("ROSTER.DAT", roster);
+    if (c.write_protected)
+      disk->read_only();
+    else
+      fs::permissions(h().dir() / "ROSTER.DAT", fs::perms::owner_read | fs::perms::group_read);
+    h().run_until_wait();
+    Select('b');
+    EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Reader     ");
+    Keys("Esc");
+    Type("y");
+    EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
+    ExpectReport(c.text);
+    EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), roster));
+  }
 }
 
 TEST_F(RosterFileFailure, ARosterBehindASymlinkThatLeadsOutIsNeitherReadNorCreated) {
