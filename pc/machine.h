@@ -125,7 +125,8 @@ struct Config {
   // segment kFirstFreeSegment. The default leaves a realistic ~550 KB.
   uint16_t dos_memory_paragraphs = 0x8A00;
   // Where handle 4 and the BIOS printer port write: a host file path (bytes
-  // appended), "|command" (piped to its standard input), or empty: no
+  // appended), "|command" (piped to its standard input; it starts with SIGPIPE
+  // and SIGXFSZ at their defaults and no signal blocked), or empty: no
   // printer (the port reports time-out and handle-4 writes fail). A target
   // that can't be opened or started, or refuses bytes, is a printer with an
   // I/O error; one that stops taking bytes is a busy printer. The terminal

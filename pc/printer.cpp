@@ -77,19 +77,33 @@ bool Machine::printer_open() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, p[0], STDIN_FILENO);
+  // The command starts as from a shell: the signals the program ignores for
+  // itself (a reader gone, a file at its size limit) at their defaults, and
+  // none blocked.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   int rc;
   if (!argv_words.empty()) {
     std::vector<char*> argv;
     for (auto& w : argv_words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
   } else {
     char sh[] = "sh", dash_c[] = "-c";
     std::string text = command;
     char* argv[] = {sh, dash_c, text.data(), nullptr};
-    rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
   }
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   ::close(p[0]);
   if (rc != 0) {

@@ -3,16 +3,19 @@
 // disk size, and the printer's targets.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "pc/frontend.h"
@@ -453,6 +456,53 @@ TEST_F(Dos, APrinterFileOrCommandTakesTheBytes) {
                                  ? "PAGE\f"
                                  : "page\f");
   }
+}
+
+TEST_F(Dos, APrinterCommandStartsWithTheSignalsAtTheirDefaults) {
+  // The program ignores a reader gone and a file at its size limit, and
+  // here blocks one more signal; its printer command must not inherit that.
+  struct sigaction ignore {}, old_pipe {}, old_fsize {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_fsize), 0);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask), 0);
+  const uint64_t pipe_bit = 1ull << (SIGPIPE - 1), fsize_bit = 1ull << (SIGXFSZ - 1),
+                 usr1_bit = 1ull << (SIGUSR1 - 1);
+  for (const char* result : {"plain.txt", "shell.txt"}) {
+    SCOPED_TRACE(result);
+    const std::string out = (dir_ / result).string();
+    {
+      cfg_.printer = result == std::string("plain.txt") ? "|cp /proc/self/status " + out
+                                                        : "|cat /proc/self/status > " + out;
+      pc::Machine m(cfg_);
+      EXPECT_EQ(m.printer_status(), pc::kPrnReady);
+    }
+    // The command's own report of its signals, once it has written it whole.
+    std::string status;
+    for (int waited = 0; waited < 3000 && status.find("nonvoluntary_ctxt_switches") == std::string::npos;
+         ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      status = get(result);
+    }
+    auto mask = [&](const char* field) -> uint64_t {
+      auto at = status.find(std::string("\n") + field + ":");
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << field << " in\n" << status;
+        return ~0ull;
+      }
+      return std::stoull(status.substr(at + std::strlen(field) + 2), nullptr, 16);
+    };
+    const uint64_t ignored = mask("SigIgn"), blocked = mask("SigBlk");
+    EXPECT_EQ(ignored & pipe_bit, 0u);
+    EXPECT_EQ(ignored & fsize_bit, 0u);
+    EXPECT_EQ(blocked & (pipe_bit | fsize_bit | usr1_bit), 0u);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::sigaction(SIGXFSZ, &old_fsize, nullptr);
 }
 
 // Pushes a key at the n-th machine delay, as a person typing while the
