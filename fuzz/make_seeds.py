@@ -63,6 +63,101 @@ def document(size, form_feed=True):
     return body + (b'\x0c' if form_feed else b'')
 
 
+# The renderer target's setup bytes (see fuzz_renderer.cpp).
+DIRECT, C256, C16 = 0, 1, 2
+SCROLL, BY_COUNT, EL, ECH, BCE, TERM_BCE = 4, 8, 16, 32, 64, 128
+ALL_CAPS = SCROLL | BY_COUNT | EL | ECH
+WRAP, BLINK, MODE_SWITCH = 1, 2, 4
+SAME, SIZE_A, SIZE_B, SIZE_B_TURNED = range(4)
+TEXT, MONO, PICTURE = range(3)
+
+
+def renderer_seed(opts, more, size_a, size_b, modes=(TEXT, TEXT), resizes=(SAME, SAME),
+                  cursor=(0, 0, 0x20), shift=0, body=b''):
+    def side(n, small):
+        assert 1 <= n <= 65535
+        v = n - 1 if n <= small else 0x8000 | (n - 1) // 2
+        assert (1 + (v & 0x7FFF) * 2 if v & 0x8000 else 1 + v % small) == n, n
+        return bytes([v >> 8, v & 0xFF])
+    more |= resizes[0] << 3 | resizes[1] << 5
+    return (bytes([opts, more]) + side(size_a[0], 400) + side(size_a[1], 130)
+            + side(size_b[0], 400) + side(size_b[1], 130)
+            + bytes([modes[0] | modes[1] << 2, cursor[0], cursor[1], cursor[2], shift + 4]) + body)
+
+
+def renderer_body(first, shift=0, changes=()):
+    """The bytes after the setup: the first frame's (text, colour registers,
+    pixels), then edits of the second that change nothing but `changes`
+    ((text offset, byte) pairs) in its text, once moved by `shift` rows."""
+    n = len(first) + len(first) // 2
+    while n - n // 3 > len(first):
+        n -= 1
+    while n - n // 3 < len(first):
+        n += 1
+    text = (first[:4000] + bytes(4000))[:4000]
+    moved = bytearray(text)
+    for r in range(25):
+        if 0 <= r + shift < 25:
+            moved[r * 160:(r + 1) * 160] = text[(r + shift) * 160:(r + shift + 1) * 160]
+    body = bytearray(first)
+    todo = list(changes)
+    for i in range(len(first), n - 1, 2):
+        hit = [v for v in range(256) if todo and (v * 37 + i) % 4000 == todo[-1][0]]
+        if hit:
+            v = hit[0]
+            at, byte = todo.pop()
+        else:
+            v = next(v for v in range(256) if (v * 37 + i) % 2 == 0)
+            at = (v * 37 + i) % 4000
+            byte = moved[at]
+        moved[at] = byte
+        body += bytes([v, byte])
+    assert not todo
+    return bytes(body[:n])
+
+
+def renderer_seeds(frame_screen):
+    text = bytearray()
+    for row in range(25):
+        text += b''.join(bytes([0x20 + (row * 7 + c) % 0x5F, (row * 16 + c) & 0xFF]) for c in range(80))
+    text = bytes(text)
+    # A reader's page: a status line, lines of a document on blue to the
+    # end of their rows.
+    page = bytearray(b' \x70' * 80)
+    page[2:2 + 26] = b''.join(bytes([ch, 0x70]) for ch in b'a status line and its keys')
+    for row in range(1, 25):
+        line = b'Line %05d of a long document, filled out.' % (row * 37)
+        line = line[:20 + row % 25]
+        page += b''.join(bytes([ch, 0x1E]) for ch in line.ljust(80))
+    page = bytes(page)
+    ramp = bytes(v for i in range(256) for v in ((i * 5) & 63, (i * 3) & 63, i & 63))
+    picture = bytes((x ^ y) & 0xFF for y in range(60) for x in range(320))
+    stripes = bytes((y // 20) * 16 + 1 for y in range(40) for x in range(320))
+    return {
+        'text_80x25': renderer_seed(DIRECT | ALL_CAPS | BCE, 0, (80, 25), (80, 25),
+                                    cursor=(5, 10, 0x76), shift=2, body=text + frame_screen),
+        'reader_scroll_bce': renderer_seed(C256 | ALL_CAPS | BCE, 0, (80, 25), (80, 25), shift=1,
+                                           body=renderer_body(page, 1, [(24 * 160 + 4, ord('x'))])),
+        'reader_scroll_plain': renderer_seed(C16 | SCROLL | EL | TERM_BCE, WRAP, (80, 25), (80, 25),
+                                             shift=-1, body=renderer_body(page, -1, [(6, ord('y'))])),
+        'text_small_window': renderer_seed(C256 | ALL_CAPS, BLINK, (40, 12), (79, 24), modes=(MONO, MONO),
+                                           resizes=(SIZE_B, SIZE_A), cursor=(0, 0, 0x0D), shift=-1,
+                                           body=text[:2000] + bytes(range(256)) * 4),
+        'big_window': renderer_seed(C16 | ALL_CAPS | BCE, 0, (200, 80), (50001, 3),
+                                    resizes=(SIZE_B, SIZE_B_TURNED), cursor=(24, 79, 0x07), body=text),
+        'graphics': renderer_seed(C256 | ALL_CAPS | BCE, 0, (120, 40), (120, 41), modes=(PICTURE, PICTURE),
+                                  resizes=(SAME, SIZE_B), body=bytes(4000) + ramp + picture),
+        'graphics_huge_window': renderer_seed(DIRECT | ALL_CAPS | BCE, WRAP, (65535, 65535), (1, 65535),
+                                              modes=(PICTURE, PICTURE), resizes=(SIZE_B, SIZE_B_TURNED),
+                                              body=bytes(4000) + ramp + stripes),
+        'text_to_graphics': renderer_seed(C16 | SCROLL | ECH | TERM_BCE, MODE_SWITCH, (320, 100), (321, 101),
+                                          modes=(TEXT, PICTURE), resizes=(SIZE_B, SIZE_A),
+                                          cursor=(3, 3, 0x00), body=page + ramp + stripes[:6400]),
+        'one_cell': renderer_seed(DIRECT | ALL_CAPS, 0, (1, 1), (5, 2), resizes=(SIZE_B, SIZE_B_TURNED),
+                                  body=text[:400]),
+    }
+
+
 def seeds(build):
     out = {}
     pictures = {name: src('demo', name) for name in sorted(os.listdir(os.path.join(ROOT, 'demo')))
@@ -158,17 +253,7 @@ def seeds(build):
                            + b'\x05\x00\x02\x10' + b'\x02\x00\x04more',
     }
 
-    frame = crunched(build, 'compact_viewer/frame_screen.cpp')
-    text = bytearray()
-    for row in range(25):
-        text += b''.join(bytes([0x20 + (row * 7 + c) % 0x5F, (row * 16 + c) & 0xFF]) for c in range(80))
-    out['fuzz_renderer'] = {
-        'text_80x25': bytes([0x0C, 79, 24, 0, 5, 10, 0x76, 6]) + bytes(text) + frame,
-        'text_small_window': bytes([0x41, 40, 12, 1, 0, 0, 0x0D, 3]) + bytes(text[:2000]),
-        'graphics': bytes([0x12, 119, 39, 2, 0, 0, 0x20, 4]) + bytes(4000)
-                    + bytes((x ^ y) & 0xFF for y in range(40) for x in range(320)),
-        'big_window': bytes([0x25, 199, 79, 0, 24, 79, 0x07, 0]) + bytes(text),
-    }
+    out['fuzz_renderer'] = renderer_seeds(crunched(build, 'compact_viewer/frame_screen.cpp'))
 
     out['fuzz_terminal_input'] = {
         'keys': b'\x03' + b'\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5C\x1bx' + 'é'.encode() + b'\r\x7f',
