@@ -471,12 +471,17 @@ TEST_F(Dos, APrinterCommandStartsWithTheSignalsAtTheirDefaults) {
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask), 0);
   const uint64_t pipe_bit = 1ull << (SIGPIPE - 1), fsize_bit = 1ull << (SIGXFSZ - 1),
                  usr1_bit = 1ull << (SIGUSR1 - 1);
+  // Each command reports its signals and then goes on reading what it is
+  // sent, so the printer is still there when its status is asked.
+  put("probe", "#!/bin/sh\ncat /proc/self/status > \"$1\"\nexec cat > /dev/null\n");
+  fs::permissions(dir_ / "probe", fs::perms::owner_all);
   for (const char* result : {"plain.txt", "shell.txt"}) {
     SCOPED_TRACE(result);
     const std::string out = (dir_ / result).string();
     {
-      cfg_.printer = result == std::string("plain.txt") ? "|cp /proc/self/status " + out
-                                                        : "|cat /proc/self/status > " + out;
+      cfg_.printer = result == std::string("plain.txt")
+                         ? "|" + (dir_ / "probe").string() + " " + out
+                         : "|cat /proc/self/status > " + out + "; exec cat > /dev/null";
       pc::Machine m(cfg_);
       EXPECT_EQ(m.printer_status(), pc::kPrnReady);
     }
