@@ -257,12 +257,24 @@ Tty::Tty() {
     throw std::runtime_error(std::string(term ? "TERM is empty" : "TERM is not set") +
                              ": set it to the terminal's type (for example TERM=xterm-256color)");
   }
+  // Keys typed before the program took the terminal went through the
+  // terminal's own line mode, which made Return a line feed; those bytes
+  // (the ones already waiting) are read as the keys they were. From here on
+  // Return stays a carriage return.
+  const tcflag_t cr_flags = g_em.saved.c_iflag & (ICRNL | INLCR | IGNCR);
+  int waiting = 0;
+  if (cr_flags == ICRNL && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    struct termios t = g_em.saved;
+    t.c_iflag &= ~tcflag_t(ICRNL);
+    if (tcsetattr(fd_, TCSANOW, &t) == 0) typed_ahead_ = size_t(waiting);
+  }
   // ncurses only sets the terminal up and names its keys; its own screen
   // stays at the terminfo entry's size, whatever the window's (the window's
   // size is read here, and only the renderer draws).
   use_env(FALSE);
   screen_ = newterm(nullptr, f, f);
   if (screen_ == nullptr) {
+    tcsetattr(fd_, TCSANOW, &g_em.saved);
     std::fclose(f);
     ::close(fd_);
     throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
@@ -385,6 +397,7 @@ void Tty::suspend() {
     }
     write_all(fd_, g_em.restore, g_em.restore_len);
     tcsetattr(fd_, TCSANOW, &g_em.saved);
+    typed_ahead_ = 0;  // what comes after the stop is typed in the program's mode
     set_handler(SIGTSTP, SIG_DFL, 0);
   }
   // Stops here until continued (the system drops the stop for a process
@@ -431,6 +444,8 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
     char buf[4096];
     ssize_t r = ::read(fd_, buf, sizeof buf);
     if (r > 0) {
+      for (ssize_t i = 0; i < r && typed_ahead_ > 0; ++i, --typed_ahead_)
+        if (buf[i] == '\n') buf[i] = '\r';
       input.append(buf, size_t(r));
     } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
       raise(SIGHUP);  // the terminal is gone

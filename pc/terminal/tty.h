@@ -65,6 +65,8 @@ class Tty final : public Host {
   bool mouse_used_ = false;
   bool mouse_on_ = false;
   int watch_fd_ = -1;
+  // Bytes typed before the set-up, still to be read (Return as a line feed).
+  size_t typed_ahead_ = 0;
   struct termios program_mode_ {};
   std::string resume_setup_;
   bool stdout_broken_ = false;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/keys.h"
 #include "vt_model.h"
 
 namespace {
@@ -35,7 +36,9 @@ constexpr auto kLimit = std::chrono::seconds(30);
 // terminal.
 class PtyRun {
  public:
-  PtyRun(const char* program, int cols, int rows) {
+  // typed_ahead: keys typed on the terminal before the program starts, in
+  // the terminal's own line mode (the program starts once they are there).
+  PtyRun(const char* program, int cols, int rows, std::string_view typed_ahead = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const char* name = ptsname(master_);
@@ -48,6 +51,10 @@ class PtyRun {
       int slave = open(slave_name.c_str(), O_RDWR);
       if (slave < 0) _exit(126);
       ioctl(slave, TIOCSCTTY, 0);
+      for (int i = 0, waiting = 0; i < 1000; ++i) {
+        if (ioctl(slave, FIONREAD, &waiting) == 0 && size_t(waiting) >= typed_ahead.size()) break;
+        usleep(10000);
+      }
       dup2(slave, 0);
       dup2(slave, 1);
       dup2(slave, 2);
@@ -59,6 +66,7 @@ class PtyRun {
       _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (pid_ > 0) send(typed_ahead);
   }
   ~PtyRun() {
     if (pid_ > 0 && !ended_) {
@@ -173,6 +181,27 @@ TEST(OnAPty, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
   EXPECT_LT(peak, 100 * 1024) << "peak resident memory " << peak << " kB";
   p.send("q");
   EXPECT_TRUE(p.wait_for("Goodbye from the probe"));
+  EXPECT_EQ(p.exit_status(), 7);
+}
+
+std::string key_report(int n, std::string_view name) {
+  auto k = pc::key_by_name(name);
+  char b[32];
+  std::snprintf(b, sizeof b, "key #%d: %04X", n, k ? unsigned(k->scan << 8 | k->ch) : 0xFFFFu);
+  return b;
+}
+
+TEST(OnAPty, ReturnTypedBeforeTheStartIsEnter) {
+  // The terminal's line mode made Return a line feed before the program
+  // took the terminal; afterwards a line feed is Ctrl+J again.
+  PtyRun p(PROBE_PATH, 80, 25, "\r");
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(key_report(1, "Enter")));
+  p.mark();
+  p.send("\n");
+  // Only what changed on the row is written.
+  ASSERT_TRUE(p.wait_for(key_report(2, "Ctrl+J").substr(8)));
+  p.send("q");
   EXPECT_EQ(p.exit_status(), 7);
 }
 
