@@ -114,14 +114,10 @@ class PtyRun {
     }
     return true;
   }
-  // Presses key until the program writes text (a key typed while the
-  // program is busy drawing may go unread, as on the PC).
-  bool press_until(std::string_view key, std::string_view text) {
-    for (int i = 0; i < 60; ++i) {
-      send(key);
-      if (wait_for(text, std::chrono::milliseconds(500))) return true;
-    }
-    return false;
+  // Presses key once and waits until the program writes text.
+  bool press(std::string_view key, std::string_view text) {
+    send(key);
+    return wait_for(text);
   }
   void mark() { mark_ = seen_.size(); }
   const std::string& seen() const { return seen_; }
@@ -134,18 +130,12 @@ class PtyRun {
     return 0;
   }
   // The exit status, once the program ends (-1 when it does not in time,
-  // 128 + n when a signal ended it); key, if any, is pressed until then.
-  int exit_status(std::string_view key = {}) {
+  // 128 + n when a signal ended it).
+  int exit_status() {
     auto end = std::chrono::steady_clock::now() + kLimit;
-    auto next_key = std::chrono::steady_clock::now();
     int st = 0;
     while (waitpid(pid_, &st, WNOHANG) == 0) {
-      auto now = std::chrono::steady_clock::now();
-      if (now > end) return -1;
-      if (!key.empty() && now >= next_key) {
-        send(key);
-        next_key = now + std::chrono::milliseconds(500);
-      }
+      if (std::chrono::steady_clock::now() > end) return -1;
       read_some(50);
     }
     ended_ = true;
@@ -212,13 +202,14 @@ TEST(OnAPty, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.wait_for("Read Documentation"));
   p.mark();
-  ASSERT_TRUE(p.press_until("\r", "Search"));
-  ASSERT_TRUE(p.press_until("\x1bOB", "\x1b[S"));  // Down
+  ASSERT_TRUE(p.press("\r", "Search"));
+  ASSERT_TRUE(p.press("\x1bOB", "\x1b[S"));  // Down
   p.mark();
-  ASSERT_TRUE(p.press_until("\x1b", "Read Documentation"));
+  ASSERT_TRUE(p.press("\x1b", "Read Documentation"));
   p.mark();
-  ASSERT_TRUE(p.press_until("\x1b", "Candlewax"));  // the exit screen
-  EXPECT_EQ(p.exit_status("x"), 0);
+  ASSERT_TRUE(p.press("\x1b", "Candlewax"));  // the exit screen
+  p.send("x");
+  EXPECT_EQ(p.exit_status(), 0);
   const std::string& out = p.seen();
   // The last region set, and what follows it.
   size_t region = std::string::npos;
