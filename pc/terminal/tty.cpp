@@ -137,9 +137,10 @@ void print_dump(int fd, const uint8_t* text, uint8_t mode) {
   write_all(fd, g_em.dump, n);
 }
 
+// Puts the terminal back as it was found: mouse reporting off (and the
+// reports in flight dropped), the screen's modes, the saved line mode.
 // Async-signal-safe.
-void emergency_restore() {
-  if (!g_em.active) return;
+void put_terminal_back() {
   g_em.active = 0;
   int fd = g_em.fd;
   if (g_em.mouse_on) {
@@ -148,7 +149,13 @@ void emergency_restore() {
   }
   write_all(fd, g_em.restore, g_em.restore_len);
   tcsetattr(fd, TCSANOW, &g_em.saved);
-  if (g_em.have_text) print_dump(fd, g_em.text, uint8_t(g_em.mode));
+}
+
+// Async-signal-safe.
+void emergency_restore() {
+  if (!g_em.active) return;
+  put_terminal_back();
+  if (g_em.have_text) print_dump(g_em.fd, g_em.text, uint8_t(g_em.mode));
 }
 
 void on_fatal_signal(int sig) {
@@ -307,10 +314,12 @@ Tty::Tty() {
   // What a continue after a stop sends again.
   resume_setup_ = cap_string("smcup") + cap_string("smkx") + cap_string("rmam");
 
-  // The renderer leaves a scroll region set between its frames.
-  std::string restore = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
-                        cap_string("smam") + "\x1b[?25h" + cap_string("cnorm") + cap_string("rmkx") +
-                        cap_string("rmcup");
+  // The renderer leaves a scroll region set between its frames. The normal
+  // end sends the modes and lets ncurses leave the screen; a signal or a stop
+  // sends all of it.
+  reset_modes_ = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
+                 cap_string("smam") + "\x1b[?25h";
+  std::string restore = reset_modes_ + cap_string("cnorm") + cap_string("rmkx") + cap_string("rmcup");
   g_em.restore_len = std::min(restore.size(), sizeof g_em.restore);
   std::memcpy(g_em.restore, restore.data(), g_em.restore_len);
   g_em.fd = fd_;
@@ -368,8 +377,7 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
     write_all(fd_, kMouseOff, sizeof kMouseOff - 1);
     drain_input(fd_);
   }
-  write_terminal(std::string("\x1b[0m\x1b[0 q") + (render_.scroll ? "\x1b[r" : "") +
-                 cap_string("smam") + "\x1b[?25h");
+  write_terminal(reset_modes_);
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -390,13 +398,7 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
 void Tty::suspend() {
   {
     SignalsHeld held;
-    g_em.active = 0;
-    if (mouse_used_) {
-      write_all(fd_, kMouseOff, sizeof kMouseOff - 1);
-      drain_input(fd_);
-    }
-    write_all(fd_, g_em.restore, g_em.restore_len);
-    tcsetattr(fd_, TCSANOW, &g_em.saved);
+    put_terminal_back();
     typed_ahead_ = 0;  // what comes after the stop is typed in the program's mode
     set_handler(SIGTSTP, SIG_DFL, 0);
   }

@@ -69,6 +69,7 @@ class Tty final : public Host {
   size_t typed_ahead_ = 0;
   struct termios program_mode_ {};
   std::string resume_setup_;
+  std::string reset_modes_;  // colours, cursor shape, region, wrap, cursor shown
   bool stdout_broken_ = false;
 };
 
