@@ -159,12 +159,7 @@ uint8_t Machine::printer_status(uint16_t port) {
   if (cfg_.printer_status) return *cfg_.printer_status;
   if (cfg_.capture_printer) return kPrnReady;
   if (cfg_.printer.empty()) return kPrnTimeout;
-  printer_failed_ = false;
-  if (!printer_open()) {
-    printer_failed_ = true;
-    return kPrnIoError;
-  }
-  uint8_t status = printer_probe();
+  uint8_t status = printer_open() ? printer_probe() : uint8_t(kPrnIoError);
   printer_failed_ = status == kPrnIoError;
   return status;
 }
