@@ -53,22 +53,27 @@ TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on) {
   return l;
 }
 
-Cell text_cell(const TextLook& look, ColourMode mode) {
+namespace {
+
+// A blank without underline shows no foreground: any will do.
+template <class ToTerm>
+Cell make_text_cell(const TextLook& look, ToTerm to_term) {
   Cell c;
   c.glyph = look.glyph;
-  c.bg = term_colour(mode, look.bg);
+  c.bg = to_term(look.bg);
   c.underline = look.underline;
-  c.fg = (c.glyph == U' ' && !c.underline) ? kAnyColour : term_colour(mode, look.fg);
+  c.fg = (c.glyph == U' ' && !c.underline) ? kAnyColour : to_term(look.fg);
   return c;
 }
 
+}  // namespace
+
+Cell text_cell(const TextLook& look, ColourMode mode) {
+  return make_text_cell(look, [mode](Rgb c) { return term_colour(mode, c); });
+}
+
 Cell text_cell(const TextLook& look, ColourMatcher& colours) {
-  Cell c;
-  c.glyph = look.glyph;
-  c.bg = colours(look.bg);
-  c.underline = look.underline;
-  c.fg = (c.glyph == U' ' && !c.underline) ? kAnyColour : colours(look.fg);
-  return c;
+  return make_text_cell(look, [&colours](Rgb c) { return colours(c); });
 }
 
 namespace {
