@@ -71,7 +71,10 @@ TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
     SetName(roster, 2, "Reader");
     h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
     std::optional<PrivateMount> disk;
-    if (c.write_protected) disk.emplace(PrivateMount::Tmpfs(h().dir(), "size=64k"));
+    if (c.write_protected) {
+      PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
+      disk.emplace(PrivateMount::Tmpfs(h().dir(), "size=64k"));
+    }
     h().write_file("ROSTER.DAT", roster);
     if (c.write_protected)
       disk->read_only();
@@ -128,6 +131,7 @@ struct HostCondition {
   // as long as the run.
   std::function<std::optional<PrivateMount>(pc::headless::Harness&)> prepare;
   bool opens;  // the roster opens, and the failure comes with the first record or the save
+  bool mounts = true;  // the condition is a file system mounted over the directory
 };
 
 void PrintTo(const HostCondition& c, std::ostream* os) { *os << c.name; }
@@ -136,6 +140,7 @@ class HostConditions : public RosterFileFailure, public ::testing::WithParamInte
 
 TEST_P(HostConditions, ReachTheirFailureText) {
   const HostCondition& c = GetParam();
+  if (c.mounts) PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
   h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
   std::optional<PrivateMount> mount = c.prepare(h());
   h().run_until_wait();
@@ -182,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                         h.machine().config().disk_free = 100;
                         return std::optional<PrivateMount>();
                       },
-                      true},
+                      true, false},
         // A disk with no room left at all.
         HostCondition{"FullFileSystem", "Disk full",
                       [](pc::headless::Harness& h) {
