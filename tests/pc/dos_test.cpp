@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -265,6 +264,7 @@ TEST_F(Dos, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
 }
 
 TEST(DosFiles, OnlyRegularFilesOpenAndNothingWaitsOnTheOthers) {
+  PC_SKIP_WITHOUT_PRIVATE_MOUNTS();  // the device is the null device bound over a file
   std::vector<uint16_t> errors;
   pc::headless::Harness h([&](pc::Machine& m) {
     for (const char* name : {"FIFO", "SOCKET", "DEVICE", "FOLDER"}) {
@@ -275,7 +275,8 @@ TEST(DosFiles, OnlyRegularFilesOpenAndNothingWaitsOnTheOthers) {
   });
   const fs::path& dir = h.dir();
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
-  ASSERT_EQ(::mknod((dir / "DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // a null device
+  auto device = pc::fixtures::PrivateMount::Device(dir / "DEVICE");
+  ASSERT_TRUE(fs::is_character_file(dir / "DEVICE"));
   fs::create_directory(dir / "FOLDER");
   int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -310,6 +311,7 @@ TEST_F(Dos, ARefusedCreateChangesNoByteOfTheFile) {
 // ---- the host's errors ------------------------------------------------------------
 
 TEST_F(Dos, AReadOnlyFileSystemIsAWriteProtectedDisk) {
+  PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
   auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=64k");
   put("ROSTER.DAT", "on the disk");
   put("LOCKED.DAT", "read-only file");
@@ -348,6 +350,7 @@ TEST_F(Dos, AReadOnlyFileSystemIsAWriteProtectedDisk) {
 }
 
 TEST_F(Dos, ADirectoryWithNoRoomRefusesANewEntry) {
+  PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
   auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "nr_inodes=2");
   pc::Machine m(cfg_);
   auto one = m.dos_create("ONE.DAT");
@@ -358,6 +361,7 @@ TEST_F(Dos, ADirectoryWithNoRoomRefusesANewEntry) {
 }
 
 TEST_F(Dos, AFullDiskIsAShortWrite) {
+  PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
   auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=8k");
   pc::Machine m(cfg_);
   auto h = m.dos_create("BIG.DAT");
@@ -372,6 +376,7 @@ TEST_F(Dos, AFullDiskIsAShortWrite) {
 }
 
 TEST_F(Dos, ADiskErrorIsAGeneralFailure) {
+  PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
   auto bad = pc::fixtures::PrivateMount::FailingFile(dir_ / "BAD.DAT");
   pc::Machine m(cfg_);
   auto h = m.dos_open("BAD.DAT", 2);

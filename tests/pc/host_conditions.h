@@ -1,9 +1,13 @@
 // Real host conditions for the file tests: a directory beside the run's, a
 // printer that stops taking bytes, a file system of its own (small, with few
-// entries, or read-only) mounted over a test's directory, and a file whose
-// every read and write fails with an I/O error. The mounts live in a mount
-// namespace private to the test process, so nothing outside it sees them;
-// the tests run as root.
+// entries, or read-only) mounted over a test's directory, a file whose
+// every read and write fails with an I/O error, and a device in a file's
+// place. The mounts live in a mount namespace private to the test process,
+// so nothing outside it sees them. Root makes one directly; any other user
+// makes it inside a user namespace of the process's own, where the user is
+// still itself and may mount. A test that mounts starts with
+// PC_SKIP_WITHOUT_PRIVATE_MOUNTS(): where the kernel allows neither, it is
+// skipped, with the reason.
 #pragma once
 
 #include <fcntl.h>
@@ -67,6 +71,42 @@ class StalledPrinter {
 
 class PrivateMount {
  public:
+  // Why this process can't have mounts of its own, or "" when it can. The
+  // namespace is made on the first call, which must come before the run's
+  // worker thread starts: a thread sees the namespace it was started in,
+  // and a process with more than one thread can't enter a user namespace.
+  static const std::string& unavailable() {
+    static const std::string why = []() -> std::string {
+      auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+      if (std::distance(tasks, {}) != 1) return "another thread runs already";
+      const uid_t uid = ::geteuid();
+      const gid_t gid = ::getegid();
+      // Root (or a process allowed to mount) makes the mount namespace
+      // directly; any other makes it inside a user namespace.
+      if (::unshare(CLONE_NEWNS) != 0) {
+        const std::string direct = std::strerror(errno);
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+          return "unshare of a mount namespace: " + direct + "; of a user namespace: " +
+                 std::strerror(errno);
+        // The user and its group map to themselves; the group map may be
+        // written only once setgroups is denied.
+        auto put = [](const char* file, const std::string& line) {
+          std::ofstream out(file);
+          return bool(out << line << std::flush);
+        };
+        const std::string user = std::to_string(uid) + " " + std::to_string(uid) + " 1";
+        const std::string group = std::to_string(gid) + " " + std::to_string(gid) + " 1";
+        if (!put("/proc/self/uid_map", user) || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/gid_map", group))
+          return "the user namespace refused its map of the user and group";
+      }
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("making the mounts private: ") + std::strerror(errno);
+      return "";
+    }();
+    return why;
+  }
+
   // tmpfs over dir, with mount options such as "size=8k" or "nr_inodes=2".
   static PrivateMount Tmpfs(const std::filesystem::path& dir, const std::string& options) {
     return PrivateMount(dir, "tmpfs", "tmpfs", options.c_str(), 0);
@@ -77,6 +117,12 @@ class PrivateMount {
   static PrivateMount FailingFile(const std::filesystem::path& file) {
     std::ofstream(file).put('\0');
     return PrivateMount(file, "/proc/self/mem", nullptr, nullptr, MS_BIND);
+  }
+  // The null device bound over the file name: a character device where a
+  // regular file was, made without mknod.
+  static PrivateMount Device(const std::filesystem::path& file) {
+    std::ofstream{file};
+    return PrivateMount(file, "/dev/null", nullptr, nullptr, MS_BIND);
   }
 
   PrivateMount(PrivateMount&& other) noexcept : target_(std::move(other.target_)) {
@@ -96,18 +142,8 @@ class PrivateMount {
  private:
   PrivateMount(const std::filesystem::path& target, const char* source, const char* type,
                const char* options, unsigned long flags) {
-    // A thread sees the namespace it was started in: the first mount must
-    // come before the run's worker thread starts.
-    static const std::string private_namespace = []() -> std::string {
-      auto tasks = std::filesystem::directory_iterator("/proc/self/task");
-      if (std::distance(tasks, {}) != 1) return "another thread runs already";
-      if (::unshare(CLONE_NEWNS) != 0 ||
-          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::strerror(errno);
-      return "";
-    }();
-    if (!private_namespace.empty()) {
-      ADD_FAILURE() << "no mount namespace of our own: " << private_namespace;
+    if (!unavailable().empty()) {
+      ADD_FAILURE() << "no mount namespace of our own: " << unavailable();
       return;
     }
     if (::mount(source, target.c_str(), type, flags, options) != 0) {
@@ -121,3 +157,11 @@ class PrivateMount {
 };
 
 }  // namespace pc::fixtures
+
+// Skips the test, saying why, where the process can't have mounts of its own.
+#define PC_SKIP_WITHOUT_PRIVATE_MOUNTS()                                      \
+  do {                                                                        \
+    if (const std::string& why = ::pc::fixtures::PrivateMount::unavailable(); \
+        !why.empty())                                                         \
+      GTEST_SKIP() << "no mount namespace of our own: " << why;               \
+  } while (0)

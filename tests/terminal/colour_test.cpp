@@ -60,6 +60,22 @@ TEST(Colours, TheMatcherGivesWhatTheSearchGives) {
   }
 }
 
+TEST(Colours, TheMatcherTellsApartColoursThatDifferInOneComponent) {
+  // Each component swept over its 256 values, the others held: every
+  // colour shares all but one component with the others of its sweep, so a
+  // remembered entry that ignored a component would be given for another.
+  for (ColourMode mode : {ColourMode::Ansi256, ColourMode::Ansi16}) {
+    ColourMatcher match(mode);
+    for (Rgb base : {Rgb(0x000000), Rgb(0x55AAFF), Rgb(0xFFFFFF)})
+      for (int shift : {16, 8, 0})
+        for (int pass = 0; pass < 2; ++pass)
+          for (Rgb v = 0; v < 256; ++v) {
+            Rgb c = (base & ~(Rgb(0xFF) << shift)) | v << shift;
+            ASSERT_EQ(match(c), term_colour(mode, c)) << int(mode) << " " << std::hex << c;
+          }
+  }
+}
+
 TEST(Colours, SgrParameters) {
   char buf[32];
   auto param = [&](ColourMode m, TermColour c, bool fg) {

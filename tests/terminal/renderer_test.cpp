@@ -537,6 +537,30 @@ TEST(Renderer, ResizeRedrawsEverything) {
   EXPECT_TRUE(shows_composed(s.vt, s.r));
 }
 
+TEST(Renderer, ARegionSetByAnotherProgramIsForgottenOnARedraw) {
+  // Every row scrolls: the step's scroll region is the whole screen, the one
+  // the renderer left set.
+  auto page = [](int first) {
+    Frame f = blank_frame();
+    for (int r = 0; r < 25; ++r) put(f, r, 0, document_line(first + r), 0x1E);
+    return f;
+  };
+  for (bool by_count : {true, false}) {
+    SCOPED_TRACE(by_count ? "scrolls by a count" : "scrolls by line feeds");
+    Screen s({ColourMode::Direct, true, by_count});
+    s.show(page(100));
+    // While the program was stopped, another one set a region of its own;
+    // the continue has everything redrawn.
+    s.vt.feed("\x1b[6;12r");
+    s.r.invalidate();
+    s.show(page(100));
+    ASSERT_TRUE(shows_composed(s.vt, s.r));
+    // A step shows what a full redraw would.
+    s.show(page(101));
+    EXPECT_TRUE(shows_composed(s.vt, s.r)) << s.last;
+  }
+}
+
 // ---- the last screen on the normal screen --------------------------------------------
 
 TEST(ScreenDump, RowsDownToTheLastNonBlankInTheirColours) {

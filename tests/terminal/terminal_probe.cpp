@@ -1,6 +1,7 @@
 // A program for the terminal tests: shows every character and colour, says
 // which (character, scan code) each key gave and what the mouse moved, and
-// acts on a few keys (cursor shapes, output, standard input, the ways out).
+// acts on a few keys (cursor shapes, the blink, output, standard input, the
+// ways out).
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,7 @@ int probe(pc::Machine& m) {
       case 'u': m.set_cursor_shape(6, 7); break;
       case 'b': m.set_cursor_shape(0, 7); break;
       case 'h': m.set_cursor_shape(0x20, 7); break;
+      case 's': put(m, 8, 0, "BLINK", 0x0C); break;  // nothing blinks any more
       case 'o': m.dos_print("to standard output\r\n$"); break;
       case 'p': {
         auto r = m.dos_write(4, "\rprinted.\n\r\x0c", 12);

@@ -322,12 +322,16 @@ TEST(RealTerminal, ASmallTerminalShowsWhatFitsAndSaysSo) {
   ASSERT_SHOWS(p, "key #1: 2D78");  // still running and reading keys
 }
 
-// What the pane shows after the program, and its modes.
+// What the pane shows after the program, and its modes: the screen's, and
+// the line mode of its terminal (stty's view).
 void expect_restored(const Pane& p) {
   EXPECT_EQ(p.display("#{alternate_on}"), "0");
   EXPECT_EQ(p.display("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
   EXPECT_EQ(p.display("#{cursor_flag}"), "1");
   EXPECT_EQ(p.display("#{keypad_cursor_flag}"), "0");
+  std::string modes = run_output("stty -a < " + p.display("#{pane_tty}"));
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
 }
 
 // The process id of the pane's program.
@@ -398,9 +402,6 @@ TEST(RealTerminal, AStopRestoresTheTerminalAndAContinueSetsItUpAgain) {
     if (c.restores) {
       // The shell's line on the normal screen, the terminal as it was.
       expect_restored(p);
-      std::string modes = run_output("stty -a < " + p.display("#{pane_tty}"));
-      EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-      EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
     }
     EXPECT_EQ(p.screen().find("probe ready"), std::string::npos);
     p.keys("Enter");  // fg
@@ -469,6 +470,9 @@ TEST(RealTerminal, StandardInputIsReadAsTheProgramAsksForIt) {
   Pane p(setup);
   ASSERT_TRUE(p.started());
   ASSERT_SHOWS(p, "mouse on");
+  // Nothing on the screen blinks, so only the input can end the wait.
+  p.keys("s");
+  ASSERT_SHOWS(p, "key #1: 1F73");
   p.keys("i");
   ASSERT_SHOWS(p, "reading input");
   // The screen is still shown and kept while the read waits.

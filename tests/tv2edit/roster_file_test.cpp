@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "roster_editor/roster.h"
 #include "tests/pc/host_conditions.h"
 #include "tests/tv2edit/tv2edit_fixture.h"
 
@@ -71,7 +72,10 @@ TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
     SetName(roster, 2, "Reader");
     h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
     std::optional<PrivateMount> disk;
-    if (c.write_protected) disk.emplace(PrivateMount::Tmpfs(h().dir(), "size=64k"));
+    if (c.write_protected) {
+      PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
+      disk.emplace(PrivateMount::Tmpfs(h().dir(), "size=64k"));
+    }
     h().write_file("ROSTER.DAT", roster);
     if (c.write_protected)
       disk->read_only();
@@ -120,6 +124,45 @@ TEST_F(RosterFileFailure, ARosterBehindASymlinkThatStaysInsideIsEditedInPlace) {
   EXPECT_TRUE(SameRoster(h().read_file("saves/party1.dat"), roster));
 }
 
+// The text of every DOS error a file operation can meet, also the ones this
+// machine never gives (a drive not ready, an unknown medium, a missing drive).
+TEST(RosterFailureText, EachErrorHasItsText) {
+  using namespace tv2edit::failure;
+  struct Entry {
+    uint16_t code;
+    std::string_view text;
+  };
+  const Entry table[] = {
+      {0x01, kPathFileAccess},     // invalid function
+      {0x02, kPathFileAccess},     // file not found
+      {0x03, kPathFileAccess},     // path not found
+      {0x04, kTooManyFiles},       // too many open files, no room for an entry
+      {0x05, kPathFileAccess},     // access denied
+      {0x06, kPathFileAccess},     // invalid handle
+      {0x08, kPathFileAccess},     // insufficient memory
+      {0x0C, kPathFileAccess},     // invalid access code
+      {0x0F, kDeviceUnavailable},  // invalid drive
+      {0x12, kPathFileAccess},     // no more files
+      {0x13, kPermissionDenied},   // write-protected disk
+      {0x14, kDeviceIo},           // unknown unit
+      {0x15, kDiskNotReady},       // drive not ready
+      {0x16, kDeviceIo},           // unknown command
+      {0x17, kDeviceIo},           // data error (CRC)
+      {0x18, kDeviceIo},           // bad request length
+      {0x19, kDeviceIo},           // seek error
+      {0x1A, kDiskMedia},          // unknown media type
+      {0x1B, kDeviceIo},           // sector not found
+      {0x1C, kDeviceIo},           // out of paper
+      {0x1D, kDeviceFault},        // write fault
+      {0x1E, kDeviceIo},           // read fault
+      {0x1F, kDeviceIo},           // general failure
+      {0x20, kPermissionDenied},   // sharing violation
+      {0x21, kPermissionDenied},   // lock violation
+  };
+  for (const Entry& e : table)
+    EXPECT_EQ(tv2edit::RosterFailureText(e.code), e.text) << "DOS error " << std::hex << e.code;
+}
+
 // The host's own conditions: each reaches the text its disk error carries.
 struct HostCondition {
   const char* name;
@@ -128,6 +171,7 @@ struct HostCondition {
   // as long as the run.
   std::function<std::optional<PrivateMount>(pc::headless::Harness&)> prepare;
   bool opens;  // the roster opens, and the failure comes with the first record or the save
+  bool mounts = true;  // the condition is a file system mounted over the directory
 };
 
 void PrintTo(const HostCondition& c, std::ostream* os) { *os << c.name; }
@@ -136,6 +180,7 @@ class HostConditions : public RosterFileFailure, public ::testing::WithParamInte
 
 TEST_P(HostConditions, ReachTheirFailureText) {
   const HostCondition& c = GetParam();
+  if (c.mounts) PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
   h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
   std::optional<PrivateMount> mount = c.prepare(h());
   h().run_until_wait();
@@ -182,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                         h.machine().config().disk_free = 100;
                         return std::optional<PrivateMount>();
                       },
-                      true},
+                      true, false},
         // A disk with no room left at all.
         HostCondition{"FullFileSystem", "Disk full",
                       [](pc::headless::Harness& h) {
