@@ -140,6 +140,7 @@ TEST_F(Dos, MemoryReadsIntoSegmentsAndWrapsInside) {
   put("D.DAT", std::string("xyz"));
   pc::Machine m(cfg_);
   auto h = m.dos_open("D.DAT", 0);
+  ASSERT_TRUE(h) << h.error;  // handle 0 would wait for a key
   ASSERT_TRUE(m.dos_read_mem(uint16_t(h.value), {0x2000, 0xFFFF}, 3));
   EXPECT_EQ(m.peek(0x2000, 0xFFFF), 'x');
   EXPECT_EQ(m.peek(0x2000, 0x0000), 'y');
@@ -260,6 +261,7 @@ TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
       {"gone2.lnk", leaving + "/gone2.dat"},           // dangling, relative
       {"ascii.dox", outside() / "ascii.dox"},          // found by a differently cased name
       {"away", outside() / "deep"},                    // a folder
+      {"via.lnk", "away/made.dat"},                    // out through a link on the way
       {"sub/out.lnk", "../" + leaving + "/secret"},    // out from a folder inside
       {"back.lnk", back_in + "/real.dat"},             // out and back in: a step left it
       {"home", dir_},                                  // the directory by its absolute name
@@ -290,7 +292,7 @@ TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
     m.dos_close(uint16_t(h.value));
   }
   for (const char* name : {"ABS.LNK", "REL.LNK", "GONE.LNK", "GONE2.LNK", "ASCII.DOX", "AWAY\\SECRET2",
-                           "away\\new.dat", "SUB\\OUT.LNK", "BACK.LNK", "HOME\\REAL.DAT", "LOOP.LNK",
+                           "away\\new.dat", "VIA.LNK", "SUB\\OUT.LNK", "BACK.LNK", "HOME\\REAL.DAT", "LOOP.LNK",
                            "PING", "C01"}) {
     SCOPED_TRACE(name);
     for (uint8_t mode : {0, 1, 2}) EXPECT_EQ(m.dos_open(name, mode).error, pc::kErrAccessDenied) << int(mode);
