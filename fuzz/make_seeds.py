@@ -251,6 +251,11 @@ def seeds(build):
         'read_only': b'\x01' + name(b'ro.txt') + b'\x00' + b'\x00' + name(b'RO.TXT') + b'\x02' + b'\x02\x00\x02zz',
         'devices_and_sub': b'\x00' + name(b'NUL') + b'\x01' + b'\x00' + name(b'sub\\inner.dat') + b'\x02'
                            + b'\x05\x00\x02\x10' + b'\x02\x00\x04more',
+        'links_inside': b'\x00' + name(b'in.lnk') + b'\x02' + b'\x03\x00\x40'
+                        + b'\x00' + name(b'SUB\\UP.LNK') + b'\x00' + b'\x00' + name(b'down\\inner.dat') + b'\x00'
+                        + b'\x01' + name(b'MAKE.LNK') + b'\x00' + b'\x02\x02\x03new',
+        'links_out_and_loops': b'\x00' + name(b'ABS\\SECRET.TXT') + b'\x00' + b'\x01' + name(b'via.lnk') + b'\x00'
+                               + b'\x00' + name(b'LOOP') + b'\x02' + b'\x00' + name(b'Sub\\Back.lnk') + b'\x00',
     }
 
     out['fuzz_renderer'] = renderer_seeds(crunched(build, 'compact_viewer/frame_screen.cpp'))

@@ -12,8 +12,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
@@ -61,10 +65,33 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The symlinks one resolution may follow, as the kernel's limit.
+constexpr int kMaxLinks = 40;
+
+int openat_retrying(int dirfd, const char* name, int flags, mode_t mode) {
+  for (;;) {
+    int fd = ::openat(dirfd, name, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Whether the kernel resolves names beneath a directory itself (openat2):
+// a kernel without it answers ENOSYS, a sandbox that refuses it EPERM or
+// ENOSYS. Any failure leaves it to open_by_component, which is safe too.
+bool kernel_resolves_beneath(int dirfd) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd = ::syscall(SYS_openat2, dirfd, ".", &how, sizeof how);
+  if (fd < 0) return false;
+  ::close(int(fd));
+  return true;
+}
+
 // Opens rel (relative to dirfd) by the kernel's rule that no step of the
 // resolution may leave dirfd: "..", an absolute name or a symlink that
 // leads out fails with EXDEV, whenever and however the directory changes.
-int open_beneath(int dirfd, const std::string& rel, int flags, mode_t mode = 0) {
+int open_by_kernel(int dirfd, const std::string& rel, int flags, mode_t mode) {
   open_how how{};
   how.flags = uint64_t(unsigned(flags));
   how.mode = (flags & O_CREAT) ? mode : 0;
@@ -78,14 +105,136 @@ int open_beneath(int dirfd, const std::string& rel, int flags, mode_t mode = 0) 
   }
 }
 
-// The spelling of the entry of directory fd list that matches want
-// regardless of case; takes list over and closes it.
-std::optional<std::string> find_entry(int list, const std::string& want) {
-  struct stat st {};
-  if (::fstatat(list, want.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    ::close(list);
-    return want;
+// The components of path put in front of those still to resolve. A
+// trailing slash stands for "." (what it names must be a directory).
+void put_in_front(std::deque<std::string>& todo, std::string_view path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at < path.size()) {
+    size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) parts.emplace_back(path.substr(at, end - at));
+    at = end + 1;
   }
+  if (!parts.empty() && path.back() == '/') parts.emplace_back(".");
+  todo.insert(todo.begin(), parts.begin(), parts.end());
+}
+
+// The target of the symlink name in dirfd ("" with dirfd an O_PATH
+// descriptor of the link itself).
+bool read_link(int dirfd, const char* name, std::string& target) {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlinkat(dirfd, name, buf, sizeof buf);
+  if (n < 0) return false;
+  if (size_t(n) == sizeof buf) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  target.assign(buf, size_t(n));
+  return true;
+}
+
+// The same rule as open_by_kernel's where the kernel has no openat2: one
+// component at a time from dirfd, the kernel never following a symlink.
+// Each symlink is read and followed here while it stays inside: an absolute
+// target, or a ".." above dirfd, fails with EXDEV, more than kMaxLinks
+// links with ELOOP. A ".." goes back to the directory the walk came from,
+// held open, so a directory moved meanwhile leads nowhere else. The last
+// component opens with flags (and O_NOFOLLOW).
+int open_by_component(int dirfd, const std::string& rel, int flags, mode_t mode) {
+  std::vector<int> walked;  // the directories below dirfd, innermost last
+  struct CloseAll {
+    std::vector<int>& fds;
+    ~CloseAll() {
+      const int e = errno;
+      for (int fd : fds) ::close(fd);
+      errno = e;
+    }
+  } close_all{walked};
+  auto here = [&] { return walked.empty() ? dirfd : walked.back(); };
+  std::deque<std::string> todo;
+  put_in_front(todo, rel);
+  if (todo.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int links = 0;
+  auto follow = [&](const std::string& target) {
+    if (++links > kMaxLinks) errno = ELOOP;
+    else if (target.empty()) errno = ENOENT;
+    else if (target[0] == '/') errno = EXDEV;
+    else {
+      put_in_front(todo, target);
+      return true;
+    }
+    return false;
+  };
+  while (!todo.empty()) {
+    std::string name = std::move(todo.front());
+    todo.pop_front();
+    const bool last = todo.empty();
+    if (name == "..") {
+      if (walked.empty()) {
+        errno = EXDEV;
+        return -1;
+      }
+      ::close(walked.back());
+      walked.pop_back();
+      if (!last) continue;
+      name = ".";
+    } else if (name == "." && !last) {
+      continue;
+    }
+    if (!last) {
+      int fd = openat_retrying(here(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+      if (fd < 0) return -1;
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        walked.push_back(fd);
+        continue;
+      }
+      std::string target;
+      bool read = S_ISLNK(st.st_mode) && read_link(fd, "", target);
+      if (!S_ISLNK(st.st_mode)) errno = ENOTDIR;
+      ::close(fd);
+      if (!read || !follow(target)) return -1;
+      continue;
+    }
+    int fd = openat_retrying(here(), name.c_str(), flags | O_NOFOLLOW, mode);
+    const int err = errno;
+    if (fd >= 0) {
+      // O_PATH with O_NOFOLLOW opens a symlink itself.
+      struct stat st {};
+      if (!(flags & O_PATH) || ::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return fd;
+      ::close(fd);
+    } else if (err != ELOOP && err != ENOTDIR) {
+      return -1;
+    }
+    // The last component may be a symlink: follow it, or fail as the open did.
+    std::string target;
+    if (!read_link(here(), name.c_str(), target)) {
+      errno = fd >= 0 ? errno : err;
+      return -1;
+    }
+    if (!follow(target)) return -1;
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+int open_beneath(int dirfd, bool by_kernel, const std::string& rel, int flags, mode_t mode = 0) {
+  return by_kernel ? open_by_kernel(dirfd, rel, flags, mode) : open_by_component(dirfd, rel, flags, mode);
+}
+
+// The spelling of the entry of directory dir (an O_PATH descriptor) that
+// matches want regardless of case: want itself where it is there, which
+// needs no listing, else the first of the matches in byte order, whatever
+// order the file system lists them in. A directory that can't be listed
+// has no other spelling.
+std::optional<std::string> find_entry(int dir, const std::string& want) {
+  struct stat st {};
+  if (::fstatat(dir, want.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return want;
+  int list = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list < 0) return std::nullopt;
   DIR* d = ::fdopendir(list);
   if (!d) {
     ::close(list);
@@ -93,10 +242,7 @@ std::optional<std::string> find_entry(int list, const std::string& want) {
   }
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
-    if (iequal(e->d_name, want)) {
-      found = e->d_name;
-      break;
-    }
+    if (iequal(e->d_name, want) && (!found || std::string_view(e->d_name) < *found)) found = e->d_name;
   }
   ::closedir(d);
   return found;
@@ -136,21 +282,25 @@ uint16_t Machine::resolve(std::string_view name, Resolved& out) const {
   }
   if (clean.empty()) return kErrFileNotFound;
   // The directory is taken at the first file service and kept for the run.
-  if (dir_fd_ < 0) dir_fd_ = ::open(cfg_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) return kErrPathNotFound;
-  // Each component as the host spells it. The listing only finds names; the
-  // open that follows resolves them again by the kernel's rule.
+  if (dir_fd_ < 0) {
+    dir_fd_ = ::open(cfg_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) return kErrPathNotFound;
+    by_kernel_ = !cfg_.resolve_by_component && kernel_resolves_beneath(dir_fd_);
+  }
+  // Each component as the host spells it. Finding a name needs only the
+  // right to search its directory; the open that follows resolves it again
+  // beneath the directory.
   std::string rel;
   for (size_t i = 0; i < clean.size(); ++i) {
     bool last = i + 1 == clean.size();
-    int list = rel.empty() ? ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                           : open_beneath(dir_fd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (list < 0) return errno == ENOENT ? uint16_t(kErrPathNotFound) : dos_error_from_errno(errno);
+    int dir = rel.empty() ? dir_fd_ : open_beneath(dir_fd_, by_kernel_, rel, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno == ENOENT ? uint16_t(kErrPathNotFound) : dos_error_from_errno(errno);
     if (last) {
       struct stat st {};
-      out.parent_writable = ::fstat(list, &st) == 0 && (st.st_mode & S_IWUSR);
+      out.parent_writable = ::fstat(dir, &st) == 0 && (st.st_mode & S_IWUSR);
     }
-    std::optional<std::string> found = find_entry(list, clean[i]);
+    std::optional<std::string> found = find_entry(dir, clean[i]);
+    if (dir != dir_fd_) ::close(dir);
     if (!found && !last) return kErrPathNotFound;
     if (last) out.exists = found.has_value();
     if (!rel.empty()) rel += '/';
@@ -201,11 +351,11 @@ DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, u
   bool created = false;
   bool write_protected = false;
   if (where.exists) {
-    fd = open_beneath(dir_fd_, where.rel, flags);
+    fd = open_beneath(dir_fd_, by_kernel_, where.rel, flags);
     // As on a write-protected disk, an existing file opens for writing; its
     // writes are refused.
     if (fd < 0 && errno == EROFS && !create) {
-      fd = open_beneath(dir_fd_, where.rel, (flags & ~O_ACCMODE) | O_RDONLY);
+      fd = open_beneath(dir_fd_, by_kernel_, where.rel, (flags & ~O_ACCMODE) | O_RDONLY);
       write_protected = fd >= 0;
     }
   }
@@ -213,7 +363,7 @@ DosResult Machine::open_path(std::string_view name, uint8_t mode, bool create, u
   // it stays inside the directory.
   if (create && (!where.exists || (fd < 0 && errno == ENOENT))) {
     if (!where.parent_writable) return fail(kErrAccessDenied);
-    fd = open_beneath(dir_fd_, where.rel, flags | O_CREAT, (attr & 1) ? 0444 : 0666);
+    fd = open_beneath(dir_fd_, by_kernel_, where.rel, flags | O_CREAT, (attr & 1) ? 0444 : 0666);
     created = fd >= 0;
   }
   if (fd < 0) return fail(dos_error_from_errno(errno));

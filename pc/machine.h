@@ -141,8 +141,13 @@ struct Config {
   std::optional<uint8_t> printer_status_after_init;
   // The host directory that stands for DOS's current directory, taken at
   // the first file service. Every name resolves beneath it: a symlink whose
-  // target leaves it is refused.
+  // target leaves it is refused. The kernel resolves them where it has
+  // openat2; where it has not, or a sandbox refuses it, the machine walks
+  // them component by component by the same rule.
   std::filesystem::path directory = ".";
+  // Tests: walk names component by component even where the kernel has
+  // openat2.
+  bool resolve_by_component = false;
   // Free space on the drive in bytes: writes that would grow the files past
   // it come up short, as on a full disk, and it shrinks as files grow.
   // Unset: only the host's own limits.
@@ -335,8 +340,9 @@ class Machine {
   DosResult dos_free(uint16_t seg);
   // 3Dh: open; mode bits 0-2 access (0 read, 1 write, 2 both), bits 4-6
   // sharing (10h deny all, 20h deny write, 30h deny read, 40h deny none).
-  // Names match host files case-insensitively in cfg.directory and resolve
-  // beneath it; only regular files open (anything else is access denied,
+  // Names match host files case-insensitively in cfg.directory (the exact
+  // spelling first, which needs no listing of its directory, else the first
+  // match in byte order) and resolve beneath it; only regular files open (anything else is access denied,
   // at once). A read-only file system is a write-protected disk: an
   // existing file opens for writing all the same, and its writes fail with
   // the write-protect error. Other host errors become DOS's: a disk error
@@ -466,6 +472,7 @@ class Machine {
   bool empty_poll();  // records an empty poll; true when it found the program idle
   uint32_t beeps_ = 0;
   mutable int dir_fd_ = -1;  // the directory that stands for the drive (O_PATH)
+  mutable bool by_kernel_ = false;  // names resolve beneath it by openat2, else by component
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle
   struct MemBlock {
     uint16_t seg, paras;

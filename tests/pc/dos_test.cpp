@@ -1,18 +1,23 @@
 // DOS files, memory and standard handles on the host directory; the
 // directory's boundary, the files that are no files, the host's errors, the
 // disk size, and the printer's targets.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -29,8 +34,9 @@ namespace {
 class Dos : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pc-dos-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // a parameterised test's "Name/1"
+    dir_ = fs::temp_directory_path() / ("pc-dos-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     cfg_.directory = dir_;
@@ -133,6 +139,7 @@ TEST_F(Dos, MemoryReadsIntoSegmentsAndWrapsInside) {
   put("D.DAT", std::string("xyz"));
   pc::Machine m(cfg_);
   auto h = m.dos_open("D.DAT", 0);
+  ASSERT_TRUE(h) << h.error;  // handle 0 would wait for a key
   ASSERT_TRUE(m.dos_read_mem(uint16_t(h.value), {0x2000, 0xFFFF}, 3));
   EXPECT_EQ(m.peek(0x2000, 0xFFFF), 'x');
   EXPECT_EQ(m.peek(0x2000, 0x0000), 'y');
@@ -210,31 +217,71 @@ TEST_F(Dos, StandardHandlesAndRedirection) {
 
 // ---- the directory's boundary ----------------------------------------------------
 
-TEST_F(Dos, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
+// Every name test runs on both ways of resolving a name beneath the
+// directory: the kernel's (openat2) and the walk by component that stands
+// in where the kernel has none. The whole of this file also runs in a
+// process whose openat2 is refused (tests/pc/without_openat2.cpp).
+class DosNames : public Dos, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Dos::SetUp();
+    cfg_.resolve_by_component = GetParam();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, DosNames, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByComponent" : "ByKernel"; });
+
+TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
   fs::create_directories(outside() / "deep");
   std::ofstream(outside() / "secret") << "outside bytes";
   put("real.dat", "inside");
   fs::create_directory(dir_ / "sub");
-  fs::create_symlink("real.dat", dir_ / "in.lnk");
-  fs::create_symlink("../real.dat", dir_ / "sub" / "up.lnk");
-  fs::create_symlink("sub", dir_ / "down");
   const std::string leaving = "../" + outside().filename().string();
+  const std::string back_in = "../" + dir_.filename().string();
   struct Link {
     const char* name;
     fs::path target;
   };
-  const Link out_links[] = {
-      {"abs.lnk", outside() / "secret"},              // an absolute target
+  const Link links[] = {
+      // Links that stay inside.
+      {"in.lnk", "real.dat"},
+      {"sub/up.lnk", "../real.dat"},
+      {"down", "sub"},
+      {"self", "."},
+      {"subslash", "sub/"},                            // a folder by a trailing slash
+      {"sub/around.lnk", "../sub/./../real.dat"},      // down and up again, never above
+      {"deep.lnk", "down/up.lnk"},                     // a link through a link to a link
+      {"make.lnk", "made.dat"},                        // dangling: a create makes made.dat
+      // Links that lead out, or loop.
+      {"abs.lnk", outside() / "secret"},               // an absolute target
       {"rel.lnk", leaving + "/secret"},                // a relative one that climbs out
       {"gone.lnk", outside() / "gone.dat"},            // dangling
       {"gone2.lnk", leaving + "/gone2.dat"},           // dangling, relative
       {"ascii.dox", outside() / "ascii.dox"},          // found by a differently cased name
       {"away", outside() / "deep"},                    // a folder
+      {"via.lnk", "away/made.dat"},                    // out through a link on the way
+      {"sub/out.lnk", "../" + leaving + "/secret"},    // out from a folder inside
+      {"back.lnk", back_in + "/real.dat"},             // out and back in: a step left it
+      {"home", dir_},                                  // the directory by its absolute name
+      {"loop.lnk", "loop.lnk"},
+      {"ping", "pong/x"},
+      {"pong", "ping/x"},
   };
-  for (const Link& l : out_links) fs::create_symlink(l.target, dir_ / l.name);
+  for (const Link& l : links) fs::create_symlink(l.target, dir_ / l.name);
+  // A chain of 41 links, c01 to c41, that ends at real.dat: c02 follows as
+  // many links as one name may, c01 one too many.
+  for (int i = 1; i <= 41; ++i) {
+    char name[8], next[8];
+    std::snprintf(name, sizeof name, "c%02d", i);
+    std::snprintf(next, sizeof next, "c%02d", i + 1);
+    fs::create_symlink(i == 41 ? "real.dat" : next, dir_ / name);
+  }
 
   pc::Machine m(cfg_);
-  for (const char* name : {"IN.LNK", "sub\\UP.LNK", "DOWN\\..\\DOWN\\up.lnk"}) {
+  for (const char* name : {"IN.LNK", "sub\\UP.LNK", "DOWN\\..\\DOWN\\up.lnk", "SELF\\REAL.DAT",
+                           "SELF\\SELF\\IN.LNK", "SUBSLASH\\UP.LNK", "SUB\\AROUND.LNK", "DEEP.LNK",
+                           "C02"}) {
     SCOPED_TRACE(name);
     auto h = m.dos_open(name, 2);
     ASSERT_TRUE(h) << h.error;
@@ -243,24 +290,140 @@ TEST_F(Dos, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
     EXPECT_EQ(std::string(buf, 6), "inside");
     m.dos_close(uint16_t(h.value));
   }
-  for (const char* name :
-       {"ABS.LNK", "REL.LNK", "GONE.LNK", "GONE2.LNK", "ASCII.DOX", "AWAY\\SECRET2", "away\\new.dat"}) {
+  for (const char* name : {"ABS.LNK", "REL.LNK", "GONE.LNK", "GONE2.LNK", "ASCII.DOX", "AWAY\\SECRET2",
+                           "away\\new.dat", "VIA.LNK", "SUB\\OUT.LNK", "BACK.LNK", "HOME\\REAL.DAT", "LOOP.LNK",
+                           "PING", "C01"}) {
     SCOPED_TRACE(name);
     for (uint8_t mode : {0, 1, 2}) EXPECT_EQ(m.dos_open(name, mode).error, pc::kErrAccessDenied) << int(mode);
     EXPECT_EQ(m.dos_create(name).error, pc::kErrAccessDenied);
   }
+  // A file, or a link to one, is no folder.
+  for (const char* name : {"REAL.DAT\\X", "IN.LNK\\X", "SUBSLASH\\UP.LNK\\X"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(m.dos_open(name, 0).error, pc::kErrPathNotFound);
+    EXPECT_EQ(m.dos_create(name).error, pc::kErrPathNotFound);
+  }
   EXPECT_EQ(get(outside() / "secret"), "outside bytes");
+  EXPECT_EQ(get("real.dat"), "inside");
   EXPECT_EQ(fs::directory_iterator(outside() / "deep"), fs::directory_iterator());
-  for (const char* made : {"gone.dat", "gone2.dat", "ascii.dox", "ASCII.DOX"})
+  for (const char* made : {"gone.dat", "gone2.dat", "ascii.dox", "ASCII.DOX", "secret2", "new.dat"})
     EXPECT_FALSE(fs::exists(outside() / made)) << made;
 
   // A dangling symlink whose target stays inside creates that target.
-  fs::create_symlink("made.dat", dir_ / "make.lnk");
   auto c = m.dos_create("MAKE.LNK");
   ASSERT_TRUE(c) << c.error;
   m.dos_write(uint16_t(c.value), "new", 3);
   m.dos_close(uint16_t(c.value));
   EXPECT_EQ(get("made.dat"), "new");
+}
+
+TEST_P(DosNames, TheExactNameComesFirstThenTheFirstInByteOrder) {
+  struct Case {
+    std::vector<const char*> spellings;  // on the disk, in the order they are made
+    const char* opens;                   // the one "ROSTER.DAT" opens
+  };
+  const Case cases[] = {
+      {{"Roster.Dat", "rOSTER.DAT"}, "Roster.Dat"},
+      {{"rOSTER.DAT", "Roster.Dat"}, "Roster.Dat"},
+      {{"roster.dat", "rOSTER.DAT", "Roster.Dat", "ROSTER.dat"}, "ROSTER.dat"},
+      {{"ROSTER.dat", "Roster.Dat", "rOSTER.DAT", "roster.dat"}, "ROSTER.dat"},
+      {{"roster.dat", "ROSTER.DAT", "Roster.Dat"}, "ROSTER.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.spellings));
+    fs::remove_all(dir_ / "d");
+    fs::create_directory(dir_ / "d");
+    for (const char* name : c.spellings) put(std::string("d/") + name, name);
+    pc::Machine m(cfg_);
+    for (const char* name : c.spellings) {
+      SCOPED_TRACE(name);
+      auto h = m.dos_open(std::string("D\\") + name, 0);  // each exact name opens itself
+      ASSERT_TRUE(h) << h.error;
+      char buf[16] = {};
+      EXPECT_EQ(std::string(buf, m.dos_read(uint16_t(h.value), buf, 16).value), name);
+      m.dos_close(uint16_t(h.value));
+    }
+    auto h = m.dos_open("D\\ROSTER.DAT", 0);
+    ASSERT_TRUE(h) << h.error;
+    char buf[16] = {};
+    EXPECT_EQ(std::string(buf, m.dos_read(uint16_t(h.value), buf, 16).value), c.opens);
+    m.dos_close(uint16_t(h.value));
+    // A create empties that one and leaves the others.
+    auto made = m.dos_create("d\\roster.DAT");
+    ASSERT_TRUE(made) << made.error;
+    m.dos_close(uint16_t(made.value));
+    for (const char* name : c.spellings)
+      EXPECT_EQ(get(std::string("d/") + name), name == std::string(c.opens) ? "" : name) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "d"), fs::directory_iterator()),
+              std::ptrdiff_t(c.spellings.size()))
+        << "a new spelling made";
+  }
+}
+
+// Runs f on a thread of its own without root's rights to pass over a
+// file's modes (a thread's capabilities are its own), so that the modes
+// apply to it as to any user. False where those rights can't be dropped.
+bool without_rights_over_modes(const std::function<void()>& f) {
+  bool dropped = false;
+  std::thread t([&] {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &head, caps) != 0) return;
+    caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (::syscall(SYS_capset, &head, caps) != 0) return;
+    dropped = true;
+    f();
+  });
+  t.join();
+  return dropped;
+}
+
+TEST_P(DosNames, AnExactNameOpensAndCreatesInADirectoryThatCannotBeListed) {
+  put("ROSTER.DAT", "roster");
+  fs::create_directory(dir_ / "SUB");
+  put("SUB/INNER.DAT", "inner");
+  constexpr auto search_and_write = fs::perms::owner_write | fs::perms::owner_exec;  // 0300
+  fs::permissions(dir_ / "SUB", search_and_write);
+  fs::permissions(dir_, search_and_write);
+  bool listed = false;
+  const bool ran = without_rights_over_modes([&] {
+    DIR* d = ::opendir(dir_.c_str());
+    listed = d != nullptr;
+    if (d) {
+      ::closedir(d);
+      return;
+    }
+    pc::Machine m(cfg_);
+    struct Open {
+      const char* name;
+      const char* bytes;
+    };
+    for (const Open& o : {Open{"ROSTER.DAT", "roster"}, Open{"SUB\\INNER.DAT", "inner"}}) {
+      SCOPED_TRACE(o.name);
+      auto h = m.dos_open(o.name, 2);
+      ASSERT_TRUE(h) << h.error;
+      char buf[16] = {};
+      EXPECT_EQ(std::string(buf, m.dos_read(uint16_t(h.value), buf, 16).value), o.bytes);
+      m.dos_close(uint16_t(h.value));
+    }
+    for (const char* name : {"NEW.DAT", "SUB\\NEW.DAT", "ROSTER.DAT"}) {
+      SCOPED_TRACE(name);
+      auto h = m.dos_create(name);
+      ASSERT_TRUE(h) << h.error;
+      EXPECT_EQ(m.dos_write(uint16_t(h.value), "made", 4).value, 4u);
+      m.dos_close(uint16_t(h.value));
+    }
+    // Another spelling would need the listing.
+    EXPECT_EQ(m.dos_open("roster.dat", 0).error, pc::kErrFileNotFound);
+    EXPECT_EQ(m.dos_open("sub\\inner.dat", 0).error, pc::kErrPathNotFound);
+  });
+  fs::permissions(dir_, fs::perms::owner_all);
+  fs::permissions(dir_ / "SUB", fs::perms::owner_all);
+  if (!ran || listed) GTEST_SKIP() << "no way here to take a process's right to list any directory";
+  EXPECT_EQ(get("ROSTER.DAT"), "made");
+  EXPECT_EQ(get("NEW.DAT"), "made");
+  EXPECT_EQ(get("SUB/NEW.DAT"), "made");
+  EXPECT_EQ(get("SUB/INNER.DAT"), "inner");
 }
 
 TEST(DosFiles, OnlyRegularFilesOpenAndNothingWaitsOnTheOthers) {
