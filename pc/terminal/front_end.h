@@ -1,8 +1,9 @@
 // The terminal front end's part at the machine's yield points: presenting
-// the screen (at most once a retrace, and before every wait), turning the
-// terminal's input into BIOS keys and mouse motion, passing real time, and
-// handing redirected standard output on. The terminal itself is behind Host,
-// so tests drive this with a scripted one.
+// the screen (at most once a retrace while the program runs, and at once
+// when it waits for input), turning the terminal's input into BIOS keys and
+// mouse motion, passing real time, and handing redirected standard output
+// on. The terminal itself is behind Host, so tests drive this with a
+// scripted one.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +76,7 @@ class TerminalFrontEnd : public FrontEnd {
 
  private:
   void sync(Machine& m);
-  bool due(uint64_t now) const;
+  bool due(uint64_t now, bool waiting_for_input = false) const;
   void present(Machine& m, uint64_t now);
   void look_at_input(Machine& m, uint64_t now);
   void read_input(uint64_t timeout_us);

@@ -463,6 +463,29 @@ TEST(RealTerminal, AStalledPipeOnStandardInputDoesNotHoldTheStart) {
   expect_restored(p);
 }
 
+TEST(RealTerminal, EndlessStandardInputStillShowsTheScreenAndTakesKeys) {
+  struct Case {
+    const char* before;
+    const char* redirect;
+  };
+  for (Case c : {Case{"", "< /dev/zero"}, Case{"yes |", ""}}) {
+    SCOPED_TRACE(std::string(c.before) + c.redirect);
+    Pane::Setup setup;
+    setup.program = KORDOX_PATH;
+    setup.before = c.before;
+    setup.redirect = c.redirect;
+    Pane p(setup);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "Read Documentation");
+    // Esc leaves the menu for the closing screen, whose key wait the input
+    // answers.
+    p.keys("Escape");
+    ASSERT_SHOWS(p, "Thanks for choosing");
+    ASSERT_SHOWS(p, "status=0");
+    expect_restored(p);
+  }
+}
+
 TEST(RealTerminal, StandardInputIsReadAsTheProgramAsksForIt) {
   Pane::Setup setup;
   setup.before = "mkfifo gate && cat gate |";
