@@ -29,7 +29,8 @@ class Host {
   virtual uint64_t now_us() = 0;
   // Waits until the terminal has input, its size changes, or timeout_us
   // passes (kForever: no limit; 0: only looks). Appends what the terminal
-  // sent to input; returns true when the size changed.
+  // sent to input; returns true when the size changed. A terminal that is
+  // gone throws, which ends the program.
   virtual bool wait(uint64_t timeout_us, std::string& input) = 0;
   // While the program waits for its redirected standard input, wait() also
   // returns once this descriptor is readable (-1: none).
