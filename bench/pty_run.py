@@ -10,6 +10,11 @@ counts what they write to it (every byte, as a terminal would receive it).
   pty_run.py memory KORDOX INTRO      peak memory (VmHWM) at 80x25, at a
                                       50000x50000 window, and after a storm of
                                       resizes between sizes
+  pty_run.py first KORDOX DOCUMENT    the time to the first screen (spawn to
+                                      the last byte before 150 ms of quiet)
+                                      and the CPU it took, KOR-DoX's start
+                                      screen against less on the document,
+                                      alternating, median of 21 runs each
   pty_run.py document FILE            writes the bench's document: 1371 lines
                                       of text, rules and boxed tables
 """
@@ -146,6 +151,51 @@ def reader(kordox, document):
     print("| one page down | %d B | %d B |" % (less_page, kor_page))
 
 
+def first_screen(argv):
+    """Spawn to the last byte before 150 ms of quiet, and the CPU used by
+    then, in ms."""
+    start = time.monotonic()
+    p = Pty(argv, 80, 25)
+    last = start
+    while True:
+        r, _, _ = select.select([p.master], [], [], 0.15)
+        if not r:
+            break
+        try:
+            if not os.read(p.master, 65536):
+                break
+        except OSError:
+            break
+        last = time.monotonic()
+        if last - start > 20:
+            raise SystemExit("pty_run: the program never went quiet")
+    cpu = p.cpu_ns() / 1e6
+    p.close()
+    return (last - start) * 1000, cpu
+
+
+def first(kordox, document):
+    runs = 21
+    less_t, kor_t, less_cpu, kor_cpu = [], [], [], []
+    for _ in range(runs):
+        t, c = first_screen(["less", document])
+        less_t.append(t)
+        less_cpu.append(c)
+        t, c = first_screen([kordox])
+        kor_t.append(t)
+        kor_cpu.append(c)
+
+    def median(v):
+        return sorted(v)[len(v) // 2]
+
+    print("first screen, 80x25 pseudo-terminal, TERM=xterm-256color, median of %d" % runs)
+    print("| | less | KOR-DoX | KOR-DoX / less |")
+    print("|---|---|---|---|")
+    print("| time to the first screen | %.1f ms | %.1f ms | %.2fx |" %
+          (median(less_t), median(kor_t), median(kor_t) / median(less_t)))
+    print("| CPU by then | %.1f ms | %.1f ms | |" % (median(less_cpu), median(kor_cpu)))
+
+
 def intro(prog):
     print("intro, first 6 s on a pseudo-terminal, TERM=xterm-256color")
     print("| size | direct colour | 256 colours | direct bytes/s | 256 bytes/s |")
@@ -244,6 +294,8 @@ def document(path):
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "reader":
         reader(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "first":
+        first(sys.argv[2], sys.argv[3])
     elif len(sys.argv) >= 3 and sys.argv[1] == "intro":
         intro(sys.argv[2])
     elif len(sys.argv) >= 4 and sys.argv[1] == "memory":

@@ -502,18 +502,25 @@ uint8_t Machine::dos_read_char(bool check_break) {
     pending_extended_ = -1;
     return s;
   }
-  // Console input takes what comes first: the redirected input's next byte,
-  // or a key typed while that input has nothing to give; at its end, keys.
+  // Console input takes what comes first: a key already typed, the
+  // redirected input's next byte, or a key typed while that input has
+  // nothing to give; at its end, keys. A 0 from the input is followed by
+  // the input's next byte, as a key's scan code follows its 0. Each byte
+  // passes time, so endless input still lets the screen out and keys in.
   while (stdin_) {
+    if (!keys_.empty() && !stdin_pair_) break;
     StdinNow s = stdin_look();
     if (s == StdinNow::Byte) {
       uint8_t b = uint8_t(stdin_ahead_);
       stdin_ahead_ = -1;
+      stdin_pair_ = b == 0 && !stdin_pair_;
+      service_cost();
       return b;
     }
     if (s == StdinNow::End || !keys_.empty()) break;
     stdin_wait();
   }
+  stdin_pair_ = false;
   uint16_t k = key_read();
   uint8_t ch = uint8_t(k), scan = uint8_t(k >> 8);
   if (ch == 0) {

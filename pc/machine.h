@@ -494,6 +494,7 @@ class Machine {
   int stdin_ahead_ = -1;
   bool stdin_end_ = false;
   bool stdin_waiting_ = false;
+  bool stdin_pair_ = false;  // console input took a 0 from the input: its code follows
 };
 
 }  // namespace pc

@@ -33,6 +33,9 @@ void TerminalFrontEnd::on_yield(Machine& m, Yield why, uint64_t until_us) {
   uint64_t now = host_.now_us();
   switch (why) {
     case Yield::Output:
+      // A program busy with output (or endless redirected input) still
+      // takes the terminal's keys.
+      look_at_input(m, now);
       if (due(now)) present(m, now);
       return;
     case Yield::KeyPoll:
@@ -101,10 +104,12 @@ void TerminalFrontEnd::sync(Machine& m) {
   }
 }
 
-bool TerminalFrontEnd::due(uint64_t now) const {
+bool TerminalFrontEnd::due(uint64_t now, bool waiting_for_input) const {
   if (force_) return true;
   bool changes = dirty_ || (renderer_.shows_blink() && blink_phase(now) != last_blink_phase_);
-  return changes && frame_index(now) != last_frame_index_;
+  // A program that waits for input has drawn what it will draw: it is shown
+  // at once, not at the next frame.
+  return changes && (waiting_for_input || frame_index(now) != last_frame_index_);
 }
 
 void TerminalFrontEnd::present(Machine& m, uint64_t now) {
@@ -196,7 +201,7 @@ void TerminalFrontEnd::wait_until(Machine& m, uint64_t deadline, Done done) {
     if (done()) return;
     uint64_t now = host_.now_us();
     if (deadline != kForever && now >= deadline) return;
-    if (due(now)) present(m, now);
+    if (due(now, deadline == kForever)) present(m, now);
     uint64_t until = deadline;
     if (dirty_ || force_) until = std::min(until, next_frame_start(now));
     if (renderer_.shows_blink()) until = std::min(until, next_blink_change(now));

@@ -1,8 +1,9 @@
 // The terminal front end's part at the machine's yield points: presenting
-// the screen (at most once a retrace, and before every wait), turning the
-// terminal's input into BIOS keys and mouse motion, passing real time, and
-// handing redirected standard output on. The terminal itself is behind Host,
-// so tests drive this with a scripted one.
+// the screen (at most once a retrace while the program runs, and at once
+// when it waits for input), turning the terminal's input into BIOS keys and
+// mouse motion, passing real time, and handing redirected standard output
+// on. The terminal itself is behind Host, so tests drive this with a
+// scripted one.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ class Host {
   virtual uint64_t now_us() = 0;
   // Waits until the terminal has input, its size changes, or timeout_us
   // passes (kForever: no limit; 0: only looks). Appends what the terminal
-  // sent to input; returns true when the size changed.
+  // sent to input; returns true when the size changed. A terminal that is
+  // gone throws, which ends the program.
   virtual bool wait(uint64_t timeout_us, std::string& input) = 0;
   // While the program waits for its redirected standard input, wait() also
   // returns once this descriptor is readable (-1: none).
@@ -75,7 +77,7 @@ class TerminalFrontEnd : public FrontEnd {
 
  private:
   void sync(Machine& m);
-  bool due(uint64_t now) const;
+  bool due(uint64_t now, bool waiting_for_input = false) const;
   void present(Machine& m, uint64_t now);
   void look_at_input(Machine& m, uint64_t now);
   void read_input(uint64_t timeout_us);

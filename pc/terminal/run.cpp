@@ -14,6 +14,7 @@
 namespace pc::terminal {
 
 int run(const Program& program, int argc, char** argv) {
+  open_closed_standard_descriptors();
   std::string name = argc > 0 && argv && argv[0] ? argv[0] : "program";
   if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
 
@@ -44,6 +45,7 @@ int run(const Program& program, int argc, char** argv) {
   fe->on_present = [&](const Frame& f) { tty->keep_for_signals(f); };
 
   int code = 0;
+  bool hung_up = false;
   std::string error;
   {
     Machine m(cfg);
@@ -52,6 +54,9 @@ int run(const Program& program, int argc, char** argv) {
       code = program(m);
     } catch (const ProgramExit& e) {
       code = e.code;
+    } catch (const Hangup&) {
+      hung_up = true;
+      code = kHangupStatus;
     } catch (const std::exception& e) {
       error = e.what();
       code = 1;
@@ -67,6 +72,7 @@ int run(const Program& program, int argc, char** argv) {
     tty->restore(fe->frame().text.data(), fe->frame().mode);
   }
   tty.reset();
+  if (hung_up) end_as_hangup();
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
   return code;
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <iterator>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -60,11 +62,16 @@ void for_each_fatal_signal(F f) {
     if (sigismember(&fatal_signals(), sig) == 1) f(sig);
 }
 
+// The stops the program sees coming: from the keyboard's stop key (sent from
+// outside, as the terminal is raw) and for a background process's terminal
+// input and output. Each restores the terminal before the stop.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
 // The fatal signals and the stop, continue and resize ones: the signals
 // whose handlers change the terminal or ask for a change.
 sigset_t terminal_signals() {
   sigset_t s = fatal_signals();
-  sigaddset(&s, SIGTSTP);
+  for (int sig : kStopSignals) sigaddset(&s, sig);
   sigaddset(&s, SIGCONT);
   sigaddset(&s, SIGWINCH);
   return s;
@@ -95,6 +102,7 @@ struct Emergency {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t mouse_on = 0;
   volatile sig_atomic_t have_text = 0;
+  volatile sig_atomic_t stop_pending = 0;  // a stop signal came, not yet acted on
   int fd = -1;
   int wake[2] = {-1, -1};  // SIGWINCH wakes the wait through this pipe
   struct termios saved {};
@@ -112,6 +120,9 @@ void write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
+      // A write refused to a background process is given up: the stop it
+      // brought comes next, and the continue repaints everything.
+      if (errno == EINTR && g_em.stop_pending) return;
       if (errno == EINTR || errno == EAGAIN) continue;
       return;
     }
@@ -167,11 +178,17 @@ void on_fatal_signal(int sig) {
 
 // A resize, a stop or a continue wakes the wait through the pipe, which does
 // the work outside the handler.
-constexpr char kWakeResize = 'W', kWakeStop = 'T', kWakeContinue = 'C';
+constexpr char kWakeResize = 'W', kWakeContinue = 'C';
+constexpr char kWakeStop[] = {'T', 'I', 'O'};  // in the order of kStopSignals
 
 void on_wake_signal(int sig) {
   int saved = errno;
-  char c = sig == SIGTSTP ? kWakeStop : sig == SIGCONT ? kWakeContinue : kWakeResize;
+  char c = sig == SIGCONT ? kWakeContinue : kWakeResize;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (sig != kStopSignals[i]) continue;
+    c = kWakeStop[i];
+    g_em.stop_pending = 1;
+  }
   [[maybe_unused]] ssize_t n = ::write(g_em.wake[1], &c, 1);
   errno = saved;
 }
@@ -202,6 +219,13 @@ uint64_t monotonic_ns() {
   return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
+// A fatal or stop signal the program was started with ignored stays ignored
+// (a background job's interrupt, a hangup under nohup).
+bool ignored(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 void set_handler(int sig, void (*fn)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = fn;
@@ -210,7 +234,20 @@ void set_handler(int sig, void (*fn)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+// A stop for terminal input or output comes from a read, write or mode
+// change refused to a background process: that call must end (EINTR), not
+// be restarted into the same signal again.
+void set_stop_handler(int sig) {
+  if (!ignored(sig)) set_handler(sig, on_wake_signal, sig == SIGTSTP ? SA_RESTART : 0);
+}
+
+// Back to the default action, unless ignored.
+void reset_handler(int sig) {
+  if (!ignored(sig)) set_handler(sig, SIG_DFL, 0);
+}
+
 void set_fatal_handler(int sig) {
+  if (ignored(sig)) return;
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   // No other signal comes between the restore and the end.
@@ -220,9 +257,10 @@ void set_fatal_handler(int sig) {
   sigaction(sig, &sa, nullptr);
 }
 
-// The wake pipe's news: a resize, a stop asked for, a continue.
+// The wake pipe's news: a resize, a stop asked for (its signal), a continue.
 struct Wake {
-  bool resize = false, stop = false, resume = false;
+  bool resize = false, resume = false;
+  int stop = 0;
 };
 Wake read_wake() {
   Wake w;
@@ -232,24 +270,54 @@ Wake read_wake() {
   while ((n = ::read(g_em.wake[0], buf, sizeof buf)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       w.resize |= buf[i] == kWakeResize;
-      w.stop |= buf[i] == kWakeStop;
       w.resume |= buf[i] == kWakeContinue;
+      for (size_t s = 0; s < std::size(kStopSignals); ++s)
+        if (buf[i] == kWakeStop[s]) w.stop = kStopSignals[s];
     }
   }
   return w;
 }
 
+// A copy of fd above the standard descriptors, closed on exec.
+int above_standard(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
 }  // namespace
+
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+void end_as_hangup() {
+  struct sigaction sa {};
+  sigset_t blocked;
+  if (sigaction(SIGHUP, nullptr, &sa) != 0 || sigprocmask(SIG_SETMASK, nullptr, &blocked) != 0)
+    return;
+  if (sa.sa_handler == SIG_DFL && sigismember(&blocked, SIGHUP) == 0) raise(SIGHUP);
+}
 
 Tty::Tty() {
   start_ns_ = monotonic_ns();
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) throw std::runtime_error(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+  if (fd_ <= 2) {
+    // Not one of the standard descriptors, whatever the caller left open.
+    int high = above_standard(fd_);
+    ::close(fd_);
+    fd_ = high;
+    if (fd_ < 0) throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
+  }
   if (tcgetattr(fd_, &g_em.saved) != 0) {
     ::close(fd_);
     throw std::runtime_error("/dev/tty is not a terminal");
   }
-  int nfd = ::dup(fd_);
+  int nfd = above_standard(fd_);
   FILE* f = nfd >= 0 ? fdopen(nfd, "r+") : nullptr;
   if (f == nullptr) {
     ::close(fd_);
@@ -338,7 +406,7 @@ Tty::Tty() {
   set_handler(SIGWINCH, on_wake_signal, SA_RESTART);
   // Ctrl+Z stays a key of the programs (raw mode); a stop from outside
   // restores the terminal first, and a continue sets it up again.
-  set_handler(SIGTSTP, on_wake_signal, SA_RESTART);
+  for (int sig : kStopSignals) set_stop_handler(sig);
   set_handler(SIGCONT, on_wake_signal, SA_RESTART);
 }
 
@@ -386,26 +454,38 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
   tcsetattr(fd_, TCSANOW, &g_em.saved);
   if (text) print_dump(fd_, text, mode);
 
-  for_each_fatal_signal([](int sig) { set_handler(sig, SIG_DFL, 0); });
+  for_each_fatal_signal(reset_handler);
   set_handler(SIGWINCH, SIG_DFL, 0);
-  set_handler(SIGTSTP, SIG_DFL, 0);
+  for (int sig : kStopSignals) reset_handler(sig);
   set_handler(SIGCONT, SIG_DFL, 0);
   read_wake();
   ::close(fd_);
   fd_ = -1;
 }
 
-void Tty::suspend() {
-  {
-    SignalsHeld held;
-    put_terminal_back();
-    typed_ahead_ = 0;  // what comes after the stop is typed in the program's mode
-    set_handler(SIGTSTP, SIG_DFL, 0);
+bool Tty::in_background() const {
+  pid_t fg = tcgetpgrp(fd_);
+  return fg > 0 && fg != getpgrp();
+}
+
+void Tty::suspend(int sig) {
+  for (;;) {
+    {
+      SignalsHeld held;
+      if (g_em.active) put_terminal_back();
+      typed_ahead_ = 0;  // what comes after the stop is typed in the program's mode
+      set_handler(sig, SIG_DFL, 0);
+      g_em.stop_pending = 0;
+    }
+    // Stops here until continued (the system drops the stop for a process
+    // that no shell could continue).
+    raise(sig);
+    set_stop_handler(sig);
+    // Continued in the background: stopped again, as its first use of the
+    // terminal would be, with the terminal left as the shell has it.
+    if (!read_wake().resume || !in_background()) return;
+    sig = SIGTTOU;
   }
-  // Stops here until continued (the system drops the stop for a process
-  // that no shell could continue).
-  raise(SIGTSTP);
-  set_handler(SIGTSTP, on_wake_signal, SA_RESTART);
 }
 
 void Tty::resume() {
@@ -418,7 +498,17 @@ void Tty::resume() {
 
 uint64_t Tty::now_us() { return (monotonic_ns() - start_ns_) / 1000; }
 
+void Tty::hang_up() {
+  hung_up_ = true;
+  // Not while the program's own unwinding passes through a wait.
+  if (std::uncaught_exceptions() == 0) throw Hangup{};
+}
+
 bool Tty::wait(uint64_t timeout_us, std::string& input) {
+  if (hung_up_) {
+    hang_up();
+    return false;
+  }
   struct pollfd fds[3] = {{fd_, POLLIN, 0}, {g_em.wake[0], POLLIN, 0}, {watch_fd_, POLLIN, 0}};
   struct timespec ts{}, *tp = nullptr;
   if (timeout_us != kForever) {
@@ -430,8 +520,10 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
   int n = ::ppoll(fds, 3, tp, nullptr);
   if (n <= 0) return false;
   Wake w = fds[1].revents & POLLIN ? read_wake() : Wake{};
-  if (w.stop) {
-    suspend();
+  // A continue in the background (after a stop the program could not see
+  // coming) does not take the terminal back either.
+  if (w.stop || (w.resume && in_background())) {
+    suspend(w.stop ? w.stop : SIGTTOU);
     // Continued. The repaint covers what the continue (and any resize
     // meanwhile) said, and what the terminal sent before is stale (the stop
     // drained it).
@@ -450,10 +542,10 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
         if (buf[i] == '\n') buf[i] = '\r';
       input.append(buf, size_t(r));
     } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
-      raise(SIGHUP);  // the terminal is gone
+      hang_up();
     }
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    raise(SIGHUP);
+    hang_up();
   }
   return w.resize;
 }

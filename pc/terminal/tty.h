@@ -2,8 +2,9 @@
 // alternate screen, the keypad's strings, a short Esc delay), read and
 // written by the front end, and restored on every way out, signals
 // included, with the program's last text screen printed on the normal
-// screen afterwards. A stop (SIGTSTP) restores it for the time the program
-// is stopped; a continue sets it up again and has the screen repainted.
+// screen afterwards. A stop (SIGTSTP, SIGTTIN, SIGTTOU) restores it for the
+// time the program is stopped; a continue in the foreground sets it up again
+// and has the screen repainted.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,19 @@
 struct screen;
 
 namespace pc::terminal {
+
+// Opens the standard descriptors that are closed on /dev/null, so that
+// neither the terminal nor any file the program opens takes their place.
+void open_closed_standard_descriptors();
+
+// Thrown by Tty::wait when the terminal has hung up (it reads as ended or
+// polls as hung up): the program ends, and the process with end_as_hangup.
+struct Hangup {};
+inline constexpr int kHangupStatus = 128 + 1;  // as SIGHUP's
+
+// Ends the process by SIGHUP, unless the signal is ignored or blocked; then
+// it returns, and the caller exits with kHangupStatus.
+void end_as_hangup();
 
 class Tty final : public Host {
  public:
@@ -50,10 +64,14 @@ class Tty final : public Host {
   void watch_input(int fd) override { watch_fd_ = fd; }
 
  private:
-  // A stop: the terminal restored, then the process stopped until continued.
-  void suspend();
+  // A stop (by signal sig): the terminal restored, then the process stopped
+  // until continued in the foreground.
+  void suspend(int sig);
+  bool in_background() const;
   // A continue: the terminal set up as the program had it.
   void resume();
+  // The terminal is gone: throws Hangup (and every later wait too).
+  void hang_up();
 
   int fd_ = -1;
   struct screen* screen_ = nullptr;
@@ -62,6 +80,7 @@ class Tty final : public Host {
   uint64_t esc_timeout_us_ = 25000;
   uint64_t start_ns_ = 0;
   bool restored_ = false;
+  bool hung_up_ = false;
   bool mouse_used_ = false;
   bool mouse_on_ = false;
   int watch_fd_ = -1;

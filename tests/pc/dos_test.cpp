@@ -802,4 +802,62 @@ TEST_F(Dos, RedirectedInputIsReadAsTheProgramAsksForIt) {
   for (size_t n : in->asked) EXPECT_LE(n, 8u);
 }
 
+// An input that never ends: the same bytes over and over.
+class EndlessInput : public pc::ByteSource {
+ public:
+  explicit EndlessInput(std::string b) : bytes(std::move(b)) {}
+  long read_now(uint8_t* dst, size_t n) override {
+    for (size_t i = 0; i < n; ++i) dst[i] = uint8_t(bytes[pos++ % bytes.size()]);
+    return long(n);
+  }
+  std::string bytes;
+  size_t pos = 0;
+};
+
+// Types `key` (character, scan code) at the yield numbered `at`.
+class TypesAKey : public pc::FrontEnd {
+ public:
+  TypesAKey(int at, uint8_t ch, uint8_t scan) : at_(at), ch_(ch), scan_(scan) {}
+  void on_yield(pc::Machine& m, pc::Yield why, uint64_t) override {
+    outputs += why == pc::Yield::Output;
+    if (++yields == at_) m.push_key(ch_, scan_);
+  }
+  int yields = 0, outputs = 0;
+
+ private:
+  int at_;
+  uint8_t ch_, scan_;
+};
+
+TEST_F(Dos, EndlessRedirectedInputStillYieldsAndLetsTypedKeysIn) {
+  struct Case {
+    const char* input;
+    size_t length;
+    int typed_at;                // the yield at which Esc is typed
+    std::vector<int> want;       // the bytes console input gives
+  };
+  const Case cases[] = {
+      // Each byte passes time; the key typed comes before the next byte.
+      {"y\n", 2, 3, {'y', '\n', 'y', 0x1B, '\n', 'y'}},
+      // Not between a 0 and its code.
+      {"\0\0", 2, 1, {0, 0, 0x1B, 0, 0}},
+      {"\0;", 2, 3, {0, ';', 0, ';', 0x1B, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input, c.length));
+    cfg_.stdin_redirected = true;
+    cfg_.stdin_source = std::make_shared<EndlessInput>(std::string(c.input, c.length));
+    pc::Machine m(cfg_);
+    TypesAKey fe(c.typed_at, 0x1B, 0x01);
+    m.set_front_end(&fe);
+    uint64_t before = m.now_us();
+    std::vector<int> got;
+    for (size_t i = 0; i < c.want.size(); ++i) got.push_back(m.dos_read_char(false));
+    EXPECT_EQ(got, c.want);
+    EXPECT_GE(fe.outputs, int(c.want.size()) - 1) << "a chance to show the screen each byte";
+    EXPECT_GT(m.now_us(), before);
+    m.set_front_end(nullptr);
+  }
+}
+
 }  // namespace

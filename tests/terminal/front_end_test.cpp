@@ -29,6 +29,7 @@ class FakeHost : public Host {
   std::deque<Event> script;
   std::vector<uint64_t> waits;  // timeouts asked for
   std::vector<std::string> writes;
+  std::vector<uint64_t> write_times;  // when each write was made
   std::string terminal, out;
   uint64_t now = 0;
   int cols = 80, rows = 25;
@@ -70,6 +71,7 @@ class FakeHost : public Host {
   }
   void write_terminal(std::string_view b) override {
     writes.emplace_back(b);
+    write_times.push_back(now);
     terminal += b;
   }
   void set_mouse_reporting(bool on) override { mouse = on; }
@@ -105,6 +107,31 @@ TEST(FrontEnd, AnIdlePollingProgramSleepsOnTheTerminal) {
   EXPECT_NE(r.host.terminal.find("\x1b[2J"), std::string::npos) << "presented before sleeping";
   // Machine time follows real time.
   EXPECT_GE(r.m.now_us(), 500000u);
+}
+
+TEST(FrontEnd, WhatTheProgramDrewIsShownAsSoonAsItWaitsForInput) {
+  // The first output is presented at once; what follows in the same frame
+  // is shown when the program waits, without waiting for the next frame.
+  struct Case {
+    const char* name;
+    std::function<void(Machine&)> wait;
+  };
+  for (const Case& c : {Case{"a key read", [](Machine& m) { m.key_read(); }},
+                        Case{"polling", [](Machine& m) {
+                               while (!m.key_peek()) {
+                               }
+                             }}}) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.m.write_char_attr('A', 0x07, 1);
+    r.m.poke(Machine::kColourText, 2, 'B');
+    r.host.script.push_back({500000, "x"});
+    c.wait(r.m);
+    size_t i = 0;
+    while (i < r.host.writes.size() && r.host.writes[i].find('B') == std::string::npos) ++i;
+    ASSERT_LT(i, r.host.writes.size()) << "never shown";
+    EXPECT_EQ(r.host.write_times[i], 0u);
+  }
 }
 
 TEST(FrontEnd, AProgramWaitingForItsRedirectedInputSleepsUntilItComes) {

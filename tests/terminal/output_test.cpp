@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,13 +38,16 @@ constexpr auto kLimit = std::chrono::seconds(30);
 class PtyRun {
  public:
   // typed_ahead: keys typed on the terminal before the program starts, in
-  // the terminal's own line mode (the program starts once they are there).
-  PtyRun(const char* program, int cols, int rows, std::string_view typed_ahead = {}) {
+  // the terminal's own line mode (the program starts once they are there);
+  // in_child: done in the program's process just before it starts.
+  PtyRun(const char* program, int cols, int rows, std::string_view typed_ahead = {},
+         const std::function<void()>& in_child = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const char* name = ptsname(master_);
     if (name == nullptr) return;
-    std::string slave_name = name;
+    slave_name_ = name;
+    const std::string& slave_name = slave_name_;
     set_size(cols, rows);
     pid_ = fork();
     if (pid_ == 0) {
@@ -62,6 +66,7 @@ class PtyRun {
       close(master_);
       setenv("TERM", "xterm-256color", 1);
       unsetenv("COLORTERM");
+      if (in_child) in_child();
       execl(program, program, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -79,6 +84,14 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // The terminal's device, as the program opens it.
+  const std::string& slave_name() const { return slave_name_; }
+  // The terminal goes away (the window is closed).
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
   // The kernel tells the terminal's foreground process of the change.
   void set_size(int cols, int rows) {
     struct winsize ws {};
@@ -132,6 +145,11 @@ class PtyRun {
   // The exit status, once the program ends (-1 when it does not in time,
   // 128 + n when a signal ended it).
   int exit_status() {
+    int st = wait_status();
+    return st == -1 ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  }
+  // waitpid's status, once the program ends (-1 when it does not in time).
+  int wait_status() {
     auto end = std::chrono::steady_clock::now() + kLimit;
     int st = 0;
     while (waitpid(pid_, &st, WNOHANG) == 0) {
@@ -139,12 +157,13 @@ class PtyRun {
       read_some(50);
     }
     ended_ = true;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return st;
   }
 
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+  std::string slave_name_;
   bool ended_ = false;
   std::string seen_;
   size_t mark_ = 0;
@@ -193,6 +212,83 @@ TEST(OnAPty, ReturnTypedBeforeTheStartIsEnter) {
   ASSERT_TRUE(p.wait_for(key_report(2, "Ctrl+J").substr(8)));
   p.send("q");
   EXPECT_EQ(p.exit_status(), 7);
+}
+
+TEST(OnAPty, AHangupEndsTheProgramWithSigHupBlockedOrIgnoredToo) {
+  struct Case {
+    const char* name;
+    void (*in_child)();
+    bool by_signal;  // else exit status 129
+  };
+  const Case cases[] = {
+      {"SIGHUP as it comes", [] {}, true},
+      {"SIGHUP blocked",
+       [] {
+         sigset_t s;
+         sigemptyset(&s);
+         sigaddset(&s, SIGHUP);
+         sigprocmask(SIG_BLOCK, &s, nullptr);
+       },
+       false},
+      {"SIGHUP ignored", [] { signal(SIGHUP, SIG_IGN); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun p(PROBE_PATH, 80, 25, {}, c.in_child);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for("mouse on"));
+    p.hang_up();
+    int st = p.wait_status();
+    ASSERT_NE(st, -1) << "still running after the hangup";
+    if (c.by_signal) {
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGHUP) << st;
+    } else {
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 129) << st;
+    }
+  }
+}
+
+// Where descriptor fd of process pid leads, and whether it is closed on exec.
+std::pair<std::string, bool> descriptor(pid_t pid, int fd) {
+  std::string base = "/proc/" + std::to_string(pid);
+  char target[256] = {};
+  ssize_t n = readlink((base + "/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  std::ifstream info(base + "/fdinfo/" + std::to_string(fd));
+  bool cloexec = false;
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("flags:", 0) == 0) cloexec = std::strtol(line.c_str() + 6, nullptr, 8) & O_CLOEXEC;
+  return {n > 0 ? std::string(target, size_t(n)) : std::string(), cloexec};
+}
+
+TEST(OnAPty, AClosedStandardDescriptorIsNeverTheTerminal) {
+  for (int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+    PtyRun p(PROBE_PATH, 80, 25, {}, [closed] { close(closed); });
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for("mouse on"));
+    // The closed one reads and writes nothing; the terminal the program
+    // opened is above the standard ones and not inherited by a command.
+    EXPECT_EQ(descriptor(p.pid(), closed).first, "/dev/null");
+    int terminals = 0;
+    for (int fd = 3; fd < 64; ++fd) {
+      auto [target, cloexec] = descriptor(p.pid(), fd);
+      if (target != p.slave_name() && target != "/dev/tty") continue;
+      ++terminals;
+      EXPECT_TRUE(cloexec) << "descriptor " << fd;
+    }
+    EXPECT_GT(terminals, 0);
+    // Input ends at once, output goes nowhere; the screen and the keys stay
+    // the terminal's.
+    if (closed == 0) {
+      ASSERT_TRUE(p.press("i", "input: end"));
+    }
+    if (closed == 1) {
+      ASSERT_TRUE(p.press("o", "key #1: 186F"));
+      EXPECT_EQ(p.seen().find("to standard output"), std::string::npos);
+    }
+    p.send("q");
+    EXPECT_EQ(p.exit_status(), 7);
+  }
 }
 
 TEST(OnAPty, TheReadersScrollRegionIsWholeAgainAtTheEnd) {

@@ -65,8 +65,10 @@ std::string hex(std::string_view bytes) {
 // One tmux server with one pane running the test program from a shell that
 // waits for Enter first (so the pane's output can be recorded from the
 // start), and reports the exit status afterwards. With job control, a
-// stopped program is reported ("stopped=148" after SIGTSTP) and brought back
-// with fg after the next Enter; the shell takes the terminal back from a
+// stopped program is reported ("stopped=148" after SIGTSTP, 149 and 150
+// after SIGTTIN and SIGTTOU) and brought back with fg after the next Enter
+// (or first continued in the background with bg, when continue_first is
+// set, and reported again); the shell takes the terminal back from a
 // program it saw stop without warning (SIGSTOP), as an interactive one does,
 // and leaves a cleared screen.
 class Pane {
@@ -80,6 +82,7 @@ class Pane {
     std::string before;  // shell text before the program: "ulimit -f 3;", "sleep 100 |"
     std::string program = PROBE_PATH;
     bool job_control = false;
+    bool continue_first = false;
   };
   explicit Pane(Setup s) {
     static int serial = 0;
@@ -91,10 +94,13 @@ class Pane {
                                       << "set -g escape-time 0\n"
                                       << "set -g history-limit 0\n";
     std::string run = s.before + " " + s.env + " " + quote(s.program) + " " + s.redirect + "; st=$?; ";
+    std::string bg =
+        s.continue_first ? "bg >/dev/null; wait %1; echo \"stopped=$? again\"; read resume; " : "";
     std::string stops =
-        "while [ $st = 147 ] || [ $st = 148 ]; do "
+        "while [ $st -ge 147 ] && [ $st -le 150 ]; do "
         "if [ $st = 147 ]; then stty sane; printf '\\033[?1003l\\033[?1006l\\033[?1l\\033[?1049l'; fi; "
-        "printf '\\033[2J\\033[H'; echo \"stopped=$st\"; read resume; fg >/dev/null; st=$?; done; ";
+        "printf '\\033[2J\\033[H'; echo \"stopped=$st\"; read resume; " + bg +
+        "fg >/dev/null; st=$?; done; ";
     std::string script = "cd " + quote(dir_.string()) + "; read go; " +
                          (s.job_control ? "set -m; " + run + stops : run) +
                          "echo \"status=$st\"; read done";
@@ -385,11 +391,14 @@ TEST(RealTerminal, AStopRestoresTheTerminalAndAContinueSetsItUpAgain) {
   struct Case {
     int sig;
     bool restores;  // a stop the program sees coming (SIGSTOP cannot be caught)
+    bool background;  // continued in the background first
   };
-  for (Case c : {Case{SIGTSTP, true}, Case{SIGSTOP, false}}) {
-    SCOPED_TRACE(strsignal(c.sig));
+  for (Case c : {Case{SIGTSTP, true, false}, Case{SIGTTIN, true, false}, Case{SIGTTOU, true, false},
+                 Case{SIGSTOP, false, false}, Case{SIGTSTP, true, true}, Case{SIGSTOP, false, true}}) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.background ? ", continued in the background" : ""));
     Pane::Setup setup;
     setup.job_control = true;
+    setup.continue_first = c.background;
     Pane p(setup);
     ASSERT_TRUE(p.started());
     ASSERT_SHOWS(p, "mouse on");
@@ -404,6 +413,15 @@ TEST(RealTerminal, AStopRestoresTheTerminalAndAContinueSetsItUpAgain) {
       expect_restored(p);
     }
     EXPECT_EQ(p.screen().find("probe ready"), std::string::npos);
+    if (c.background) {
+      // It does not take the terminal from the shell: it stops again, as
+      // for output, with the terminal as the shell has it.
+      p.keys("Enter");  // bg
+      ASSERT_SHOWS(p, "stopped=" + std::to_string(128 + SIGTTOU) + " again");
+      EXPECT_EQ(process_state(pid), 'T');
+      expect_restored(p);
+      EXPECT_EQ(p.screen().find("probe ready"), std::string::npos);
+    }
     p.keys("Enter");  // fg
     // The whole screen again, in its modes, and keys still arrive as keys.
     ASSERT_SHOWS(p, "BLINK");
@@ -462,6 +480,29 @@ TEST(RealTerminal, AStalledPipeOnStandardInputDoesNotHoldTheStart) {
   ASSERT_SHOWS(p, "Thanks for choosing");
   ASSERT_TRUE(p.wait_for([&] { return program_pid(p, "kordox").empty(); }));
   expect_restored(p);
+}
+
+TEST(RealTerminal, EndlessStandardInputStillShowsTheScreenAndTakesKeys) {
+  struct Case {
+    const char* before;
+    const char* redirect;
+  };
+  for (Case c : {Case{"", "< /dev/zero"}, Case{"yes |", ""}}) {
+    SCOPED_TRACE(std::string(c.before) + c.redirect);
+    Pane::Setup setup;
+    setup.program = KORDOX_PATH;
+    setup.before = c.before;
+    setup.redirect = c.redirect;
+    Pane p(setup);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "Read Documentation");
+    // Esc leaves the menu for the closing screen, whose key wait the input
+    // answers.
+    p.keys("Escape");
+    ASSERT_SHOWS(p, "Thanks for choosing");
+    ASSERT_SHOWS(p, "status=0");
+    expect_restored(p);
+  }
 }
 
 TEST(RealTerminal, StandardInputIsReadAsTheProgramAsksForIt) {
