@@ -27,8 +27,8 @@ DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode 
 }  // namespace
 
 size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
-                          size_t cap) {
-  if (mode == 0x13 || cap < 16) return 0;
+                          size_t cap, const Charset& charset) {
+  if (mode == 0x13 || cap < 40) return 0;
   bool mono = mode == 7;
   int last_row = -1;
   int last_col[25];
@@ -39,16 +39,19 @@ size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, 
     if (last_col[r] >= 0) last_row = r;
   }
   char* p = out;
-  char* end = out + cap - 8;  // room for the last reset and line end
+  char* end = out + cap - 32;  // room for the last resets and line end
   for (int r = 0; r <= last_row && p < end; ++r) {
     SgrState st;
+    bool line_drawing = false;
     for (int c = 0; c <= last_col[r]; ++c) {
-      if (end - p < 52) break;
+      if (end - p < 100) break;
       Cell cell = dump_cell(text, r, c, mono, colour).cell;
       p = put_sgr(p, colour, st, cell, false);
-      p = put_utf8(p, cell.glyph);
+      p = put_glyph(p, charset, cell.glyph, line_drawing);
     }
-    if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline)
+    p = leave_line_drawing(p, charset, line_drawing);
+    if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline || st.bold ||
+        st.reverse)
       for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
     *p++ = '\r';
     *p++ = '\n';

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <termios.h>
 
@@ -54,6 +55,8 @@ class Tty final : public Host {
   void suspend();
   // A continue: the terminal set up as the program had it.
   void resume();
+  // What follows ncurses' end of the screen.
+  std::string screen_left() const;
 
   int fd_ = -1;
   struct screen* screen_ = nullptr;
@@ -70,8 +73,13 @@ class Tty final : public Host {
   struct termios program_mode_ {};
   std::string resume_setup_;
   std::string reset_modes_;  // colours, cursor shape, region, wrap, cursor shown
+  std::string leave_screen_;  // the whole window's region, the last screen's place
   bool stdout_broken_ = false;
 };
+
+// Text from outside (the environment) as a message shows it: bytes other
+// than printable ASCII, and the backslash, as \xNN.
+std::string printable(std::string_view s);
 
 // A redirected standard input, read as the program asks for it, a bounded
 // chunk at a time; a stalled pipe gives nothing yet instead of blocking.

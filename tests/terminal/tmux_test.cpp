@@ -178,10 +178,10 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
   struct Kind {
     const char* term;
     const char* colorterm;
-    int mode;  // 0 direct, 1 256, 2 16
+    int mode;  // 0 direct, 1 256, 2 16, 3 8 (bright as bold)
   };
   for (Kind k : {Kind{"tmux-256color", "truecolor", 0}, Kind{"tmux-256color", "", 1},
-                 Kind{"screen", "", 2}}) {
+                 Kind{"xterm-16color", "", 2}, Kind{"screen", "", 3}}) {
     SCOPED_TRACE(std::string(k.term) + " COLORTERM=" + k.colorterm);
     Pane::Setup setup;
     setup.term = k.term;
@@ -217,8 +217,12 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
       } else if (k.mode == 1) {
         EXPECT_EQ(c.fg, kIndexed | c256[i]) << i;
         EXPECT_EQ(c.bg, kIndexed | c256[bgi]) << i;
-      } else {
+      } else if (k.mode == 2) {
         EXPECT_EQ(c.fg, kIndexed | ansi[i]) << i;
+        EXPECT_EQ(c.bg, kIndexed | ansi[bgi]) << i;
+      } else {
+        EXPECT_EQ(c.fg, kIndexed | (ansi[i] & 7)) << i;
+        EXPECT_EQ(c.bold, i >= 8) << i;
         EXPECT_EQ(c.bg, kIndexed | ansi[bgi]) << i;
       }
     }
