@@ -56,17 +56,18 @@ TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on) {
 namespace {
 
 // The colours of a cell as a terminal with 8 colours or none has them
-// (fg and bg: ANSI indexes): with 8, a bright foreground is bold and a
-// bright background its dark form; with none, a bright foreground is bold
-// and a background lighter than the foreground is reverse video.
-void fit_colours(Cell& c, ColourMode mode) {
+// (fg, bg and screen_bg: ANSI indexes): with 8, a bright foreground is bold
+// and a bright background its dark form; with none, a bright foreground is
+// bold, and a background lighter than the foreground, or coloured and not
+// the screen's own, is reverse video.
+void fit_colours(Cell& c, ColourMode mode, TermColour screen_bg) {
   if (mode == ColourMode::Ansi8) {
     c.bold = (c.fg & 8) != 0;
     c.fg &= 7;
     c.bg &= 7;
   } else if (mode == ColourMode::NoColour) {
     c.bold = (c.fg & 8) != 0;
-    c.reverse = ansi_lightness(c.bg) > ansi_lightness(c.fg);
+    c.reverse = ansi_lightness(c.bg) > ansi_lightness(c.fg) || (c.bg != 0 && c.bg != screen_bg);
     c.fg = c.bg = kDefaultColour;
   }
 }
@@ -81,13 +82,13 @@ void any_foreground_for_blank(Cell& c) {
 }
 
 template <class ToTerm>
-Cell make_text_cell(const TextLook& look, ColourMode mode, ToTerm to_term) {
+Cell make_text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg, ToTerm to_term) {
   Cell c;
   c.glyph = look.glyph;
   c.underline = look.underline;
   c.fg = to_term(look.fg);
   c.bg = to_term(look.bg);
-  fit_colours(c, mode);
+  fit_colours(c, mode, pc_to_ansi(screen_bg & 7));
   any_foreground_for_blank(c);
   return c;
 }
@@ -100,19 +101,27 @@ Cell picture_cell(TermColour top, TermColour bottom, ColourMode mode) {
   c.glyph = top == bottom ? U' ' : U'\u2580';  // upper half block
   c.fg = mode == ColourMode::NoColour && top == bottom ? 0 : top;
   c.bg = bottom;
-  fit_colours(c, mode);
+  fit_colours(c, mode, 0);
   any_foreground_for_blank(c);
   return c;
 }
 
 }  // namespace
 
-Cell text_cell(const TextLook& look, ColourMode mode) {
-  return make_text_cell(look, mode, [mode](Rgb c) { return term_colour(mode, c); });
+Cell text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg) {
+  return make_text_cell(look, mode, screen_bg, [mode](Rgb c) { return term_colour(mode, c); });
 }
 
-Cell text_cell(const TextLook& look, ColourMatcher& colours) {
-  return make_text_cell(look, colours.mode(), [&colours](Rgb c) { return colours(c); });
+Cell text_cell(const TextLook& look, ColourMatcher& colours, unsigned screen_bg) {
+  return make_text_cell(look, colours.mode(), screen_bg,
+                        [&colours](Rgb c) { return colours(c); });
+}
+
+unsigned screen_background(const uint8_t* text, bool mono) {
+  if (mono) return 0;
+  unsigned count[8] = {};
+  for (int i = 0; i < kTextCols * kTextRows; ++i) ++count[(text[i * 2 + 1] >> 4) & 7];
+  return unsigned(std::max_element(count, count + 8) - count);
 }
 
 namespace {
@@ -252,7 +261,10 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
   picture_valid_ = false;
   // Only the rows whose characters or attributes changed are composed again
   // (all of them when the mode or the blink's phase did).
-  const bool all = !text_valid_ || f.mode != text_mode_ || blink_phase_on != text_phase_;
+  const unsigned screen_bg = screen_background(f.text.data(), mono);
+  const bool all = !text_valid_ || f.mode != text_mode_ || blink_phase_on != text_phase_ ||
+                   screen_bg != screen_bg_;
+  screen_bg_ = screen_bg;
   for (int r = 0; r < rows; ++r) {
     const size_t row_at = size_t(r * kTextCols) * 2;
     if (!all && std::memcmp(&f.text[row_at], &last_text_[row_at], size_t(kTextCols) * 2) == 0) {
@@ -264,7 +276,7 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
       size_t at = row_at + size_t(c) * 2;
       TextLook look = text_look(f.text[at], f.text[at + 1], mono, blink_phase_on);
       blinks |= look.blinks;
-      want_at(r, c) = text_cell(look, colours_);
+      want_at(r, c) = text_cell(look, colours_, screen_bg);
     }
     row_blinks_[size_t(r)] = blinks;
     blink_ |= blinks;

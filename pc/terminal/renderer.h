@@ -41,9 +41,15 @@ struct TextLook {
   bool blinks;
 };
 TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on);
-// A TextLook as a cell of a terminal with colour mode `mode`.
-Cell text_cell(const TextLook& look, ColourMode mode);
-Cell text_cell(const TextLook& look, ColourMatcher& colours);
+// A TextLook as a cell of a terminal with colour mode `mode`. Without
+// colours, a background lighter than the foreground is reverse video, and so
+// is a coloured one other than the screen's own (screen_bg, a PC colour: the
+// background most of the screen has), which marks what the screen
+// highlights.
+Cell text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg = 0);
+Cell text_cell(const TextLook& look, ColourMatcher& colours, unsigned screen_bg = 0);
+// The background (a PC colour) most cells of a text page have.
+unsigned screen_background(const uint8_t* text, bool mono);
 
 // The colours and attributes the terminal is set to.
 struct SgrState {
@@ -162,6 +168,7 @@ class Renderer {
   bool row_known_ = false, col_known_ = false;
   int cur_row_ = 0, cur_col_ = 0;
   int cursor_visible_ = -1;  // -1 unknown
+  unsigned screen_bg_ = 0;  // the text page's own background
   bool line_drawing_ = false;  // the line-drawing set is on (off between frames)
   int cursor_shape_ = -1;
   // The scroll region the terminal has (terminal rows); -1: unknown.

@@ -202,6 +202,28 @@ std::string cap_string(const char* name) {
 
 bool has_cap(const char* name) { return !cap_string(name).empty(); }
 
+// Whether the terminfo database has an entry of this name, where ncurses
+// looks for it (it refuses a generic type as if it had none).
+bool in_database(const char* term) {
+  if (*term == '\0' || std::strchr(term, '/') != nullptr) return false;
+  std::string dirs;
+  if (const char* d = std::getenv("TERMINFO")) dirs += std::string(d) + ":";
+  if (const char* h = std::getenv("HOME")) dirs += std::string(h) + "/.terminfo:";
+  if (const char* d = std::getenv("TERMINFO_DIRS")) dirs += std::string(d) + ":";
+  dirs += "/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string dir = dirs.substr(at, end - at);
+    at = end + 1;
+    if (dir.empty()) continue;
+    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)})
+      if (::access((dir + "/" + sub + "/" + term).c_str(), R_OK) == 0) return true;
+  }
+  return false;
+}
+
 // Why the terminal type can't be used (empty when it can): the terminfo
 // database must know it, and it must be able to move the cursor.
 std::string term_problem(const char* term, int fd) {
@@ -211,7 +233,8 @@ std::string term_problem(const char* term, int fd) {
   bool moves = known && has_cap("cup");
   if (known) del_curterm(cur_term);
   if (moves) return {};
-  if (known || err == 1)  // (a hard-copy type is known too)
+  // (ncurses refuses a hard-copy type, and a generic one.)
+  if (known || err == 1 || (err == 0 && in_database(term)))
     return "the terminal type " + shown +
            " cannot move the cursor, which the screen needs: set TERM to a type that can "
            "(for example TERM=xterm-256color in a terminal window, TERM=vt100 on a serial line)";
@@ -402,8 +425,10 @@ Tty::Tty() {
   render_.bce = tigetflag("bce") > 0;
 
   // No line wrap: writing the last column must not scroll the screen. The
-  // line-drawing set ready where the glyphs need it.
-  const std::string line_drawing = render_.charset.utf8 ? "" : cap_string("enacs");
+  // normal character set in use (some entries' sgr0 leaves another), and
+  // the line-drawing set ready where the glyphs need it.
+  const std::string line_drawing =
+      cap_string("rmacs") + (render_.charset.utf8 ? "" : cap_string("enacs"));
   write_terminal(cap_string("rmam") + line_drawing);
   // What a continue after a stop sends again.
   resume_setup_ = cap_string("smcup") + cap_string("smkx") + cap_string("rmam") + line_drawing;
@@ -447,7 +472,11 @@ std::string Tty::screen_left() const {
   // alternate screen, the normal one keeps its cursor; without one, the
   // last screen is printed from the top.
   const std::string region = render_.scroll ? "\x1b[r" : "";
-  if (has_cap("rmcup")) {
+  const std::string rmcup = cap_string("rmcup");
+  bool alternate = false;  // (some entries' smcup only changes a mode)
+  for (const char* off : {"\x1b[?1049l", "\x1b[?1047l", "\x1b[?47l"})
+    alternate |= rmcup.find(off) != std::string::npos;
+  if (alternate) {
     const std::string sc = cap_string("sc"), rc = cap_string("rc");
     return sc.empty() || rc.empty() || region.empty() ? "" : sc + region + rc;
   }
