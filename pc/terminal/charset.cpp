@@ -19,7 +19,7 @@ constexpr char kAscii[257] =
     "EaAooouuyOUcLYPf"  // 90h
     "aiounNao?--//!<>"  // A0h
     ":%#|++++++|+++++"  // B0h: shades, single and double lines
-    "++++-+++++++++=+"  // C0h
+    "++++-++++++++=++"  // C0h
     "+++++++++++#####"  // D0h: lines, blocks
     "aBGpSsutFOOd8fen"  // E0h: Greek letters, infinity, intersection
     "=+><()/~o..vn2# ";  // F0h: signs, degree, dots, root, square

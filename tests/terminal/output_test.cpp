@@ -125,6 +125,7 @@ class PtyRun {
     return wait_for(text);
   }
   void mark() { mark_ = seen_.size(); }
+  void signal(int sig) const { kill(pid_, sig); }
   // Reads what is still on its way (after the end).
   void drain() {
     size_t before;
@@ -197,6 +198,33 @@ TEST(OnAPty, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
   p.send("q");
   EXPECT_TRUE(p.wait_for("Goodbye from the probe"));
   EXPECT_EQ(p.exit_status(), 7);
+}
+
+TEST(OnAPty, EveryProgramStartsOnAnEntryWithoutLinesInAWindowBeyond16Bits) {
+  // The Linux console's and PuTTY's entries have no lines#; ncurses keeps
+  // sizes in 16 bits.
+  struct Program {
+    const char* path;
+    const char* first_screen;
+  };
+  const Program programs[] = {{KORDOX_PATH, "Read Documentation"},
+                              {VORLEDOX_PATH, "VorleDox Viewer"},
+                              {TV2EDIT_PATH, "Thornvale"},
+                              {INTRO_PATH, "\u2580"}};  // a picture of half blocks
+  for (const char* term : {"linux", "putty"}) {
+    for (const Program& program : programs) {
+      SCOPED_TRACE(std::string(term) + " " + program.path);
+      PtyRun p(program.path, 40000, 60, {}, term);
+      ASSERT_TRUE(p.started());
+      ASSERT_TRUE(p.wait_for(program.first_screen)) << p.seen().substr(0, 300);
+      p.signal(SIGTERM);
+      const int status = p.exit_status();
+      // (VorleDox ends by itself without its document.)
+      EXPECT_TRUE(status == 128 + SIGTERM || (program.path == std::string(VORLEDOX_PATH) &&
+                                              p.seen().find("not found") != std::string::npos))
+          << status;
+    }
+  }
 }
 
 std::string key_report(int n, std::string_view name) {
