@@ -538,20 +538,6 @@ TEST(Renderer, ResizeRedrawsEverything) {
   EXPECT_TRUE(shows_composed(s.vt, s.r));
 }
 
-// The parameters of the SGR sequences in out.
-std::vector<int> sgr_parameters(const std::string& out) {
-  std::vector<int> params;
-  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
-    size_t j = i + 2;
-    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
-    if (j >= out.size() || out[j] != 'm') continue;
-    std::string list = out.substr(i + 2, j - i - 2) + ";";
-    for (size_t a = 0, b; (b = list.find(';', a)) != std::string::npos; a = b + 1)
-      params.push_back(b > a ? std::atoi(list.substr(a, b - a).c_str()) : 0);
-  }
-  return params;
-}
-
 TEST(Renderer, FewerColoursBecomeBoldAndReverseVideo) {
   struct Case {
     uint8_t attr;
@@ -596,7 +582,7 @@ TEST(Renderer, FewerColoursBecomeBoldAndReverseVideo) {
     s.show(f);
     out += s.last;
     EXPECT_TRUE(shows_composed(s.vt, s.r));
-    for (int v : sgr_parameters(out)) {
+    for (int v : test::sgr_parameters(out)) {
       EXPECT_FALSE(v == 22 || v == 27 || v == 38 || v == 48 || (v >= 90 && v <= 107)) << v;
       if (mode == ColourMode::NoColour) {
         EXPECT_FALSE(v >= 30 && v <= 49) << v;

@@ -528,26 +528,17 @@ TEST(RealTerminal, AnUnsetOrEmptyTermIsNamed) {
   }
 }
 
-// The parameters of the SGR sequences in what the program wrote.
-std::vector<int> sgr_parameters(const std::string& out) {
-  std::vector<int> params;
-  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
-    size_t j = i + 2;
-    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
-    if (j >= out.size() || out[j] != 'm') continue;
-    std::string list = out.substr(i + 2, j - i - 2) + ";";
-    for (size_t a = 0, b; (b = list.find(';', a)) != std::string::npos; a = b + 1)
-      params.push_back(b > a ? std::atoi(list.substr(a, b - a).c_str()) : 0);
-  }
-  return params;
-}
-
 TEST(RealTerminal, TheEndLeavesTheWholeWindowToTheShell) {
-  // Entries of 24 lines without an alternate screen, in a taller window.
-  for (const char* term : {"vt220", "vt100"}) {
-    SCOPED_TRACE(term);
+  // Entries of 24 lines without an alternate screen, in a taller window; the
+  // normal end and a signal's.
+  struct Case {
+    const char* term;
+    bool by_signal;
+  };
+  for (Case c : {Case{"vt220", false}, Case{"vt100", false}, Case{"vt100", true}}) {
+    SCOPED_TRACE(std::string(c.term) + (c.by_signal ? " SIGTERM" : " q"));
     Pane::Setup setup;
-    setup.term = term;
+    setup.term = c.term;
     setup.colorterm = "";
     setup.cols = 100;
     setup.rows = 50;
@@ -555,12 +546,25 @@ TEST(RealTerminal, TheEndLeavesTheWholeWindowToTheShell) {
     Pane p(setup);
     ASSERT_TRUE(p.started());
     ASSERT_SHOWS(p, "mouse on");
-    p.keys("q");
-    ASSERT_SHOWS(p, "status=7");
+    if (c.by_signal) {
+      std::string pid = program_pid(p);
+      ASSERT_FALSE(pid.empty());
+      ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+    } else {
+      p.keys("q");
+    }
+    const std::string status = c.by_signal ? "status=143" : "status=7";
+    ASSERT_SHOWS(p, status);
+    expect_restored(p);
     // The last screen from the top, the shell's line below it.
     EXPECT_EQ(p.line(0), "probe ready");
-    EXPECT_EQ(p.line(24), "Goodbye from the probe");
-    EXPECT_EQ(p.line(25), "status=7");
+    EXPECT_EQ(p.line(10), "mouse on");
+    if (c.by_signal) {
+      EXPECT_EQ(p.line(12), status) << p.screen();  // after the shell's "Terminated"
+    } else {
+      EXPECT_EQ(p.line(24), "Goodbye from the probe");
+      EXPECT_EQ(p.line(25), status) << p.screen();
+    }
     // The shell scrolls the whole window.
     p.keys("Enter");
     ASSERT_SHOWS(p, "\n80\n");
@@ -614,7 +618,7 @@ TEST(RealTerminal, ColoursAsTheEntryHasThem) {
     ASSERT_TRUE(p.started());
     ASSERT_SHOWS(p, "Read Documentation");
     ReaderLook look = reader_look(p);
-    for (int v : sgr_parameters(p.log())) {
+    for (int v : test::sgr_parameters(p.log())) {
       EXPECT_FALSE(v >= 90 && v <= 107) << v;
       EXPECT_FALSE(v == 38 || v == 48) << v;
       if (!c.colours) {

@@ -501,4 +501,24 @@ class VtModel {
   std::string pending_;
 };
 
+// The parameters of the SGR sequences in bytes written, in order.
+inline std::vector<int> sgr_parameters(std::string_view out) {
+  std::vector<int> params;
+  for (size_t i = out.find("\x1b["); i != std::string_view::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j >= out.size() || out[j] != 'm') continue;
+    int v = 0;
+    for (size_t k = i + 2; k <= j; ++k) {
+      if (k == j || out[k] == ';') {
+        params.push_back(v);
+        v = 0;
+      } else {
+        v = std::min(v * 10 + (out[k] - '0'), 1000000);
+      }
+    }
+  }
+  return params;
+}
+
 }  // namespace pc::terminal::test
