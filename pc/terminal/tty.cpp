@@ -109,7 +109,7 @@ struct Emergency {
   ColourMode colour = ColourMode::Direct;
   Charset charset;
   char dump[kScreenDumpMax];
-  char altstack[64 * 1024];
+  alignas(64) char altstack[64 * 1024];  // (aligned as a stack must be)
 };
 Emergency g_em;
 
