@@ -289,7 +289,7 @@ class TmuxReader {
   explicit TmuxReader(const std::string& term)
       : socket_("output-test-" + std::to_string(getpid()) + "-" + term) {
     tmux("-f /dev/null new-session -d -x 80 -y 25 " +
-         quote("exec env -u COLORTERM TERM=" + term + " " + KORDOX_PATH));
+         quote("exec env -u COLORTERM LC_ALL=C.UTF-8 TERM=" + term + " " + KORDOX_PATH));
   }
   ~TmuxReader() { tmux("kill-server"); }
   TmuxReader(const TmuxReader&) = delete;
