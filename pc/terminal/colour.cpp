@@ -86,7 +86,9 @@ TermColour term_colour(ColourMode mode, Rgb c) {
   switch (mode) {
     case ColourMode::Direct: return c & 0xFFFFFF;
     case ColourMode::Ansi256: return nearest_256(c);
-    case ColourMode::Ansi16: return pc_to_ansi(nearest_pc16(c));
+    case ColourMode::Ansi16:
+    case ColourMode::Ansi8:
+    case ColourMode::NoColour: return pc_to_ansi(nearest_pc16(c));
   }
   return kDefaultColour;
 }
@@ -97,8 +99,15 @@ ColourMatcher::ColourMatcher(ColourMode mode) : mode_(mode) {
 }
 
 TermColour term_pc_colour(ColourMode mode, unsigned pc_index) {
-  if (mode == ColourMode::Ansi16) return pc_to_ansi(pc_index & 15);
-  return term_colour(mode, pc_text_rgb(pc_index));
+  if (mode == ColourMode::Direct || mode == ColourMode::Ansi256)
+    return term_colour(mode, pc_text_rgb(pc_index));
+  return pc_to_ansi(pc_index & 15);
+}
+
+unsigned ansi_lightness(unsigned ansi_index) {
+  // (ANSI and PC indexes differ by swapping red and blue: the same swap.)
+  Rgb c = pc_text_rgb(pc_to_ansi(ansi_index & 15));
+  return 3 * red(c) + 4 * green(c) + 2 * blue(c);
 }
 
 char* put_decimal(char* p, unsigned v) {
@@ -139,6 +148,9 @@ char* put_colour_param(char* p, ColourMode mode, TermColour c, bool fg) {
       return put_decimal(p, c & 0xFF);
     case ColourMode::Ansi16:
       return put_decimal(p, (c & 8 ? (fg ? 90u : 100u) : (fg ? 30u : 40u)) + (c & 7));
+    case ColourMode::Ansi8:
+    case ColourMode::NoColour:
+      return put_decimal(p, (fg ? 30u : 40u) + (c & 7));
   }
   return p;
 }

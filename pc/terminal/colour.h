@@ -14,13 +14,17 @@ enum class ColourMode {
   Direct,  // 24-bit colour
   Ansi256,  // the xterm 256-colour palette
   Ansi16,  // the eight ANSI colours and their bright forms
+  Ansi8,  // the eight ANSI colours; a bright foreground is bold
+  NoColour,  // no colours: bold and reverse stand for them
 };
 
 // 0xRRGGBB.
 using Rgb = uint32_t;
 
 // A colour as the terminal selects it: 0xRRGGBB in Direct mode, a palette
-// index in the others; kDefaultColour is the terminal's own colour.
+// index in the others (in Ansi8 and NoColour an index of the 16 ANSI
+// colours, which the cell then turns into what the terminal has);
+// kDefaultColour is the terminal's own colour.
 using TermColour = uint32_t;
 inline constexpr TermColour kDefaultColour = 0xFFFFFFFFu;
 
@@ -68,8 +72,12 @@ class ColourMatcher {
   std::array<TermColour, kSlots> value_{};
 };
 
+// Lightness of one of the 16 ANSI colours, weighted as the eye sees.
+unsigned ansi_lightness(unsigned ansi_index);
+
 // Writes the SGR parameters (no CSI, no final 'm') for a foreground or
-// background colour at p; returns the end. At most 20 bytes.
+// background colour at p; returns the end. At most 20 bytes. (NoColour has
+// only the terminal's own colours.)
 char* put_colour_param(char* p, ColourMode mode, TermColour c, bool foreground);
 // Writes a decimal number; returns the end.
 char* put_decimal(char* p, unsigned v);

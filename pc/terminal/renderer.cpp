@@ -55,34 +55,88 @@ TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on) {
 
 namespace {
 
-// A blank without underline shows no foreground: any will do.
+// The colours of a cell as a terminal with 8 colours or none has them
+// (fg, bg and screen_bg: ANSI indexes): with 8, a bright foreground is bold
+// and a bright background its dark form; with none, a bright foreground is
+// bold, and a background lighter than the foreground, or coloured and not
+// the screen's own, is reverse video.
+void fit_colours(Cell& c, ColourMode mode, TermColour screen_bg) {
+  if (mode == ColourMode::Ansi8) {
+    c.bold = (c.fg & 8) != 0;
+    c.fg &= 7;
+    c.bg &= 7;
+  } else if (mode == ColourMode::NoColour) {
+    c.bold = (c.fg & 8) != 0;
+    c.reverse = ansi_lightness(c.bg) > ansi_lightness(c.fg) || (c.bg != 0 && c.bg != screen_bg);
+    c.fg = c.bg = kDefaultColour;
+  }
+}
+
+// A blank without underline shows no foreground: any will do (but for
+// reverse video, where the foreground is the cell's background).
+void any_foreground_for_blank(Cell& c) {
+  if (c.glyph == U' ' && !c.underline && !c.reverse) {
+    c.fg = kAnyColour;
+    c.bold = false;
+  }
+}
+
 template <class ToTerm>
-Cell make_text_cell(const TextLook& look, ToTerm to_term) {
+Cell make_text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg, ToTerm to_term) {
   Cell c;
   c.glyph = look.glyph;
-  c.bg = to_term(look.bg);
   c.underline = look.underline;
-  c.fg = (c.glyph == U' ' && !c.underline) ? kAnyColour : to_term(look.fg);
+  c.fg = to_term(look.fg);
+  c.bg = to_term(look.bg);
+  fit_colours(c, mode, pc_to_ansi(screen_bg & 7));
+  any_foreground_for_blank(c);
+  return c;
+}
+
+// A cell of the picture of mode 13h: its top half in the foreground, its
+// bottom half in the background. Without colours a cell of one colour is
+// dark or light against black.
+Cell picture_cell(TermColour top, TermColour bottom, ColourMode mode) {
+  Cell c;
+  c.glyph = top == bottom ? U' ' : U'\u2580';  // upper half block
+  c.fg = mode == ColourMode::NoColour && top == bottom ? 0 : top;
+  c.bg = bottom;
+  fit_colours(c, mode, 0);
+  any_foreground_for_blank(c);
   return c;
 }
 
 }  // namespace
 
-Cell text_cell(const TextLook& look, ColourMode mode) {
-  return make_text_cell(look, [mode](Rgb c) { return term_colour(mode, c); });
+Cell text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg) {
+  return make_text_cell(look, mode, screen_bg, [mode](Rgb c) { return term_colour(mode, c); });
 }
 
-Cell text_cell(const TextLook& look, ColourMatcher& colours) {
-  return make_text_cell(look, [&colours](Rgb c) { return colours(c); });
+Cell text_cell(const TextLook& look, ColourMatcher& colours, unsigned screen_bg) {
+  return make_text_cell(look, colours.mode(), screen_bg,
+                        [&colours](Rgb c) { return colours(c); });
+}
+
+unsigned screen_background(const uint8_t* text, bool mono) {
+  if (mono) return 0;
+  unsigned count[8] = {};
+  for (int i = 0; i < kTextCols * kTextRows; ++i) ++count[(text[i * 2 + 1] >> 4) & 7];
+  return unsigned(std::max_element(count, count + 8) - count);
 }
 
 namespace {
 
 // The SGR sequence from st to c, or from a reset when `reset`; nothing when
 // st already shows c.
+bool shows(const SgrState& st, const Cell& c) {
+  const bool fg_ok = c.fg == kAnyColour || (c.fg == st.fg && c.bold == st.bold);
+  return fg_ok && c.bg == st.bg && c.underline == st.underline && c.reverse == st.reverse;
+}
+
 char* sgr_from(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset) {
-  bool fg_ok = c.fg == kAnyColour || c.fg == st.fg;
-  if (!reset && fg_ok && c.bg == st.bg && c.underline == st.underline) return p;
+  if (!reset && shows(st, c)) return p;
+  // Bold and reverse go off through a reset only.
+  reset |= (st.bold && !c.bold && c.fg != kAnyColour) || (st.reverse && !c.reverse);
   *p++ = '\x1b';
   *p++ = '[';
   bool first = true;
@@ -100,6 +154,16 @@ char* sgr_from(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset
     if (!c.underline) *p++ = '2';
     *p++ = '4';
     st.underline = c.underline;
+  }
+  if (c.fg != kAnyColour && c.bold && !st.bold) {
+    sep();
+    *p++ = '1';
+    st.bold = true;
+  }
+  if (c.reverse && !st.reverse) {
+    sep();
+    *p++ = '7';
+    st.reverse = true;
   }
   if (c.fg != kAnyColour && c.fg != st.fg) {
     sep();
@@ -119,8 +183,7 @@ char* sgr_from(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset
 
 char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset) {
   if (reset) return sgr_from(p, mode, st, c, true);
-  if ((c.fg == kAnyColour || c.fg == st.fg) && c.bg == st.bg && c.underline == st.underline)
-    return p;
+  if (shows(st, c)) return p;
   // From the current state, or from a reset when that is shorter (a reset
   // drops a colour or the underline in two bytes).
   char alt[48];
@@ -198,7 +261,10 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
   picture_valid_ = false;
   // Only the rows whose characters or attributes changed are composed again
   // (all of them when the mode or the blink's phase did).
-  const bool all = !text_valid_ || f.mode != text_mode_ || blink_phase_on != text_phase_;
+  const unsigned screen_bg = screen_background(f.text.data(), mono);
+  const bool all = !text_valid_ || f.mode != text_mode_ || blink_phase_on != text_phase_ ||
+                   screen_bg != screen_bg_;
+  screen_bg_ = screen_bg;
   for (int r = 0; r < rows; ++r) {
     const size_t row_at = size_t(r * kTextCols) * 2;
     if (!all && std::memcmp(&f.text[row_at], &last_text_[row_at], size_t(kTextCols) * 2) == 0) {
@@ -210,7 +276,7 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
       size_t at = row_at + size_t(c) * 2;
       TextLook look = text_look(f.text[at], f.text[at + 1], mono, blink_phase_on);
       blinks |= look.blinks;
-      want_at(r, c) = text_cell(look, colours_);
+      want_at(r, c) = text_cell(look, colours_, screen_bg);
     }
     row_blinks_[size_t(r)] = blinks;
     blink_ |= blinks;
@@ -300,18 +366,7 @@ void Renderer::compose_graphics(const Frame& f) {
         n = std::max(n, 1u);
         half[part] = (Rgb((r + n / 2) / n) << 16) | (Rgb((g + n / 2) / n) << 8) | ((b + n / 2) / n);
       }
-      Cell& c = want_at(cy, cx);
-      TermColour top = colours_(half[0]);
-      TermColour bottom = colours_(half[1]);
-      if (top == bottom) {
-        c.glyph = U' ';
-        c.fg = kAnyColour;
-      } else {
-        c.glyph = 0x2580;  // upper half block
-        c.fg = top;
-      }
-      c.bg = bottom;
-      c.underline = false;
+      want_at(cy, cx) = picture_cell(colours_(half[0]), colours_(half[1]), opts_.colour);
     }
   }
   std::copy(f.pixels.begin(), f.pixels.end(), last_pixels_.begin());
@@ -323,7 +378,7 @@ void Renderer::compose_graphics(const Frame& f) {
 
 namespace {
 
-bool is_blank(const Cell& c) { return c.glyph == U' ' && !c.underline; }
+bool is_blank(const Cell& c) { return c.glyph == U' ' && !c.underline && !c.reverse; }
 
 char* put_csi_count(char* p, int n, char final) {
   *p++ = '\x1b';
@@ -389,9 +444,7 @@ void Renderer::move_to(std::string& out, int row, int col) {
 bool Renderer::writes_plainly(int row, int from, int to) const {
   for (int c = from; c < to; ++c) {
     const Cell& w = want_at(row, c);
-    if (w.glyph >= 0x80 || w.bg != sgr_.bg || w.underline != sgr_.underline ||
-        (w.fg != kAnyColour && w.fg != sgr_.fg))
-      return false;
+    if (w.glyph >= 0x80 || !shows(sgr_, w)) return false;
   }
   return true;
 }
@@ -439,8 +492,8 @@ void Renderer::put_cell(std::string& out, int row, int col) {
   const size_t i = size_t(row) * size_t(area_.cols) + size_t(col);
   const Cell& c = want_[i];
   set_sgr(out, c);
-  char buf[4];
-  append(out, buf, put_utf8(buf, c.glyph));
+  char buf[64];
+  append(out, buf, put_glyph(buf, opts_.charset, c.glyph, line_drawing_));
   have_[i] = c;
   ++cur_col_;
   // Past the last column the column is the terminal's affair; after a glyph
@@ -650,6 +703,8 @@ void Renderer::emit(std::string& out) {
       put_cell(out, r, c);
     }
   }
+  char buf[32];
+  append(out, buf, leave_line_drawing(buf, opts_.charset, line_drawing_));
   const CursorLook& cl = want_cursor_;
   if (cl.visible) {
     move_to(out, cl.row, cl.col);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/terminal/charset.h"
 #include "pc/terminal/colour.h"
 
 namespace pc::terminal {
@@ -21,10 +22,13 @@ namespace pc::terminal {
 // Foreground of a blank cell: whatever the terminal has.
 inline constexpr TermColour kAnyColour = 0xFFFFFFFEu;
 
+// bold and reverse: what a terminal with few colours or none shows for
+// the PC's colours (a blank's bold counts as its foreground: any will do).
 struct Cell {
   char32_t glyph = U' ';
   TermColour fg = kAnyColour, bg = kDefaultColour;
   bool underline = false;
+  bool bold = false, reverse = false;
   bool operator==(const Cell&) const = default;
 };
 
@@ -37,19 +41,27 @@ struct TextLook {
   bool blinks;
 };
 TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on);
-// A TextLook as a cell of a terminal with colour mode `mode`.
-Cell text_cell(const TextLook& look, ColourMode mode);
-Cell text_cell(const TextLook& look, ColourMatcher& colours);
+// A TextLook as a cell of a terminal with colour mode `mode`. Without
+// colours, a background lighter than the foreground is reverse video, and so
+// is a coloured one other than the screen's own (screen_bg, a PC colour: the
+// background most of the screen has), which marks what the screen
+// highlights.
+Cell text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg = 0);
+Cell text_cell(const TextLook& look, ColourMatcher& colours, unsigned screen_bg = 0);
+// The background (a PC colour) most cells of a text page have.
+unsigned screen_background(const uint8_t* text, bool mono);
 
-// The colours and underline the terminal is set to.
+// The colours and attributes the terminal is set to.
 struct SgrState {
   TermColour fg = kDefaultColour, bg = kDefaultColour;
   bool underline = false;
+  bool bold = false, reverse = false;
 };
 // Writes the SGR sequence that sets the terminal to show c, starting from a
 // reset when `reset` (else from st, or from a reset when that is shorter;
 // nothing when st already shows c), and updates st; returns the end. At
-// most 48 bytes. Free of allocation.
+// most 48 bytes. Free of allocation. Bold and reverse go off only through
+// a reset (not every terminal that has them has SGR 22 and 27).
 char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset);
 
 // Glyphs that some terminals draw two columns wide; the renderer does not
@@ -77,6 +89,8 @@ class Renderer {
     // Erasing and scrolling fill in the current background (terminfo bce);
     // without it only the terminal's own background is erased to.
     bool bce = false;
+    // The terminal's character set.
+    Charset charset{};
   };
   explicit Renderer(Options o);
 
@@ -154,6 +168,8 @@ class Renderer {
   bool row_known_ = false, col_known_ = false;
   int cur_row_ = 0, cur_col_ = 0;
   int cursor_visible_ = -1;  // -1 unknown
+  unsigned screen_bg_ = 0;  // the text page's own background
+  bool line_drawing_ = false;  // the line-drawing set is on (off between frames)
   int cursor_shape_ = -1;
   // The scroll region the terminal has (terminal rows); -1: unknown.
   int region_top_ = -1, region_bottom_ = -1;

@@ -11,10 +11,11 @@ struct DumpCell {
   bool blank;
 };
 
-DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode colour) {
+DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode colour,
+                   unsigned screen_bg) {
   uint8_t ch = text[(row * 80 + col) * 2], attr = text[(row * 80 + col) * 2 + 1];
   TextLook look = text_look(ch, attr, mono, true);
-  DumpCell d{text_cell(look, colour), false};
+  DumpCell d{text_cell(look, colour, screen_bg), false};
   d.blank = look.glyph == U' ' && !look.underline && look.bg == pc_text_rgb(0);
   // The plain light grey on black of the DOS prompt is the terminal's own.
   if (look.fg == pc_text_rgb(7) && look.bg == pc_text_rgb(0) && !look.underline) {
@@ -27,28 +28,32 @@ DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode 
 }  // namespace
 
 size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
-                          size_t cap) {
-  if (mode == 0x13 || cap < 16) return 0;
+                          size_t cap, const Charset& charset) {
+  if (mode == 0x13 || cap < 40) return 0;
   bool mono = mode == 7;
+  const unsigned screen_bg = screen_background(text, mono);
   int last_row = -1;
   int last_col[25];
   for (int r = 0; r < 25; ++r) {
     last_col[r] = -1;
     for (int c = 0; c < 80; ++c)
-      if (!dump_cell(text, r, c, mono, colour).blank) last_col[r] = c;
+      if (!dump_cell(text, r, c, mono, colour, screen_bg).blank) last_col[r] = c;
     if (last_col[r] >= 0) last_row = r;
   }
   char* p = out;
-  char* end = out + cap - 8;  // room for the last reset and line end
+  char* end = out + cap - 32;  // room for the last resets and line end
   for (int r = 0; r <= last_row && p < end; ++r) {
     SgrState st;
+    bool line_drawing = false;
     for (int c = 0; c <= last_col[r]; ++c) {
-      if (end - p < 52) break;
-      Cell cell = dump_cell(text, r, c, mono, colour).cell;
+      if (end - p < 100) break;
+      Cell cell = dump_cell(text, r, c, mono, colour, screen_bg).cell;
       p = put_sgr(p, colour, st, cell, false);
-      p = put_utf8(p, cell.glyph);
+      p = put_glyph(p, charset, cell.glyph, line_drawing);
     }
-    if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline)
+    p = leave_line_drawing(p, charset, line_drawing);
+    if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline || st.bold ||
+        st.reverse)
       for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
     *p++ = '\r';
     *p++ = '\n';

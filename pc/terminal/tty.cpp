@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include <ctime>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+
+#include <langinfo.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -111,8 +115,9 @@ struct Emergency {
   uint8_t text[4000];
   volatile sig_atomic_t mode = 3;
   ColourMode colour = ColourMode::Direct;
+  Charset charset;
   char dump[kScreenDumpMax];
-  char altstack[64 * 1024];
+  alignas(64) char altstack[64 * 1024];  // (aligned as a stack must be)
 };
 Emergency g_em;
 
@@ -144,7 +149,8 @@ void drain_input(int fd) {
 }
 
 void print_dump(int fd, const uint8_t* text, uint8_t mode) {
-  size_t n = format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump);
+  size_t n =
+      format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump, g_em.charset);
   write_all(fd, g_em.dump, n);
 }
 
@@ -212,6 +218,104 @@ std::string cap_string(const char* name) {
 }
 
 bool has_cap(const char* name) { return !cap_string(name).empty(); }
+
+// Whether the terminfo database has an entry of this name, where ncurses
+// looks for it (it refuses a generic type as if it had none).
+bool in_database(const char* term) {
+  if (*term == '\0' || std::strchr(term, '/') != nullptr) return false;
+  std::string dirs;
+  if (const char* d = std::getenv("TERMINFO")) dirs += std::string(d) + ":";
+  if (const char* h = std::getenv("HOME")) dirs += std::string(h) + "/.terminfo:";
+  if (const char* d = std::getenv("TERMINFO_DIRS")) dirs += std::string(d) + ":";
+  dirs += "/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string dir = dirs.substr(at, end - at);
+    at = end + 1;
+    if (dir.empty()) continue;
+    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)})
+      if (::access((dir + "/" + sub + "/" + term).c_str(), R_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Why the terminal type can't be used (empty when it can): the terminfo
+// database must know it, and it must be able to move the cursor.
+std::string term_problem(const char* term, int fd) {
+  const std::string shown = "\"" + printable(term) + "\"";
+  int err = 0;
+  bool known = setupterm(term, fd, &err) == OK;
+  bool moves = known && has_cap("cup");
+  if (known) del_curterm(cur_term);
+  if (moves) return {};
+  // (ncurses refuses a hard-copy type, and a generic one.)
+  if (known || err == 1 || (err == 0 && in_database(term)))
+    return "the terminal type " + shown +
+           " cannot move the cursor, which the screen needs: set TERM to a type that can "
+           "(for example TERM=xterm-256color in a terminal window, TERM=vt100 on a serial line)";
+  if (err < 0) return "no terminfo database to look up the terminal type " + shown + " in";
+  return "unknown terminal type " + shown +
+         ": set TERM to the terminal's type (\"infocmp TYPE\" says whether a type is known "
+         "here, \"toe -a\" lists them all)";
+}
+
+// The settings of the environment, put back when this goes.
+class EnvSetting {
+ public:
+  EnvSetting(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    setenv(name, value, 1);
+  }
+  ~EnvSetting() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  EnvSetting(const EnvSetting&) = delete;
+  EnvSetting& operator=(const EnvSetting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Whether the character set of LC_CTYPE (as the environment sets it) is
+// UTF-8. The locale is taken for that alone and put back at once, so that
+// nothing else the programs do (reading numbers, the bytes of files and of
+// the printer) can change with it.
+bool ctype_is_utf8() {
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = now ? now : "C";
+  bool utf8;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* set = nl_langinfo(CODESET);
+    utf8 = set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+  } else {
+    // A locale this system lacks: its name tells its character set.
+    const char* name = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
+      if (const char* v = std::getenv(var); v && *v && !name) name = v;
+    const char* dot = name ? std::strchr(name, '.') : nullptr;
+    utf8 = dot && (strncasecmp(dot, ".UTF-8", 6) == 0 || strncasecmp(dot, ".UTF8", 5) == 0);
+  }
+  std::setlocale(LC_CTYPE, before.c_str());
+  return utf8;
+}
+
+// The colours as the entry has them; COLORTERM says whether an entry with
+// colours has them all.
+ColourMode colour_mode() {
+  const int colours = tigetnum("colors");
+  if (colours < 8) return ColourMode::NoColour;
+  const char* ct = std::getenv("COLORTERM");
+  bool direct = (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) ||
+                tigetflag("RGB") > 0 || colours >= 0x1000000;
+  return direct ? ColourMode::Direct
+         : colours >= 256 ? ColourMode::Ansi256
+         : colours >= 16 ? ColourMode::Ansi16
+                         : ColourMode::Ansi8;
+}
 
 uint64_t monotonic_ns() {
   struct timespec ts;
@@ -343,16 +447,28 @@ Tty::Tty() {
     t.c_iflag &= ~tcflag_t(ICRNL);
     if (tcsetattr(fd_, TCSANOW, &t) == 0) typed_ahead_ = size_t(waiting);
   }
-  // ncurses only sets the terminal up and names its keys; its own screen
-  // stays at the terminfo entry's size, whatever the window's (the window's
-  // size is read here, and only the renderer draws).
-  use_env(FALSE);
-  screen_ = newterm(nullptr, f, f);
+  if (std::string why = term_problem(term, fd_); !why.empty()) {
+    tcsetattr(fd_, TCSANOW, &g_em.saved);
+    std::fclose(f);
+    ::close(fd_);
+    throw std::runtime_error(why);
+  }
+  // ncurses only sets the terminal up and names its keys; its own screen is
+  // never drawn. It is told the PC's 80x25, whatever the entry or the window
+  // says, so that neither an entry without lines# nor a window beyond its
+  // 16-bit sizes can fail the set-up (the window's size is read here, and
+  // only the renderer draws).
+  {
+    use_env(TRUE);
+    use_tioctl(FALSE);
+    EnvSetting rows_env("LINES", "25"), cols_env("COLUMNS", "80");
+    screen_ = newterm(nullptr, f, f);
+  }
   if (screen_ == nullptr) {
     tcsetattr(fd_, TCSANOW, &g_em.saved);
     std::fclose(f);
     ::close(fd_);
-    throw std::runtime_error(std::string("unknown terminal type \"") + term + "\"");
+    throw std::runtime_error("cannot set up the terminal type \"" + printable(term) + "\"");
   }
   file_ = f;
   raw();
@@ -362,36 +478,42 @@ Tty::Tty() {
   if (!env_delay) set_escdelay(25);
   esc_timeout_us_ = uint64_t(std::max(1, get_escdelay())) * 1000;
   keypad(stdscr, TRUE);  // the application keypad and the alternate screen
+  // What ncurses has still to send of its set-up goes now (the alternate
+  // screen too), not at the end.
+  refresh();
   tcgetattr(fd_, &program_mode_);
 
-  const char* ct = std::getenv("COLORTERM");
-  bool direct = (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) ||
-                tigetflag("RGB") > 0 || tigetnum("colors") >= 0x1000000;
-  int colours = tigetnum("colors");
-  render_.colour = direct ? ColourMode::Direct
-                   : colours >= 256 ? ColourMode::Ansi256
-                                    : ColourMode::Ansi16;
+  render_.colour = colour_mode();
+  if (!ctype_is_utf8())
+    render_.charset = narrow_charset(cap_string("acsc"), cap_string("smacs"), cap_string("rmacs"));
   render_.scroll = has_cap("csr");
   render_.scroll_by_count = has_cap("indn") && has_cap("rin");
   render_.line_erase = has_cap("el");
   render_.char_erase = has_cap("ech");
   render_.bce = tigetflag("bce") > 0;
 
-  // No line wrap: writing the last column must not scroll the screen.
-  write_terminal(cap_string("rmam"));
+  // No line wrap: writing the last column must not scroll the screen. The
+  // normal character set in use (some entries' sgr0 leaves another), and
+  // the line-drawing set ready where the glyphs need it.
+  const std::string line_drawing =
+      cap_string("rmacs") + (render_.charset.utf8 ? "" : cap_string("enacs"));
+  write_terminal(cap_string("rmam") + line_drawing);
   // What a continue after a stop sends again.
-  resume_setup_ = cap_string("smcup") + cap_string("smkx") + cap_string("rmam");
+  resume_setup_ = cap_string("smcup") + cap_string("smkx") + cap_string("rmam") + line_drawing;
 
   // The renderer leaves a scroll region set between its frames. The normal
   // end sends the modes and lets ncurses leave the screen; a signal or a stop
   // sends all of it.
   reset_modes_ = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
                  cap_string("smam") + "\x1b[?25h";
-  std::string restore = reset_modes_ + cap_string("cnorm") + cap_string("rmkx") + cap_string("rmcup");
+  leave_screen_ = screen_left();
+  std::string restore = reset_modes_ + cap_string("cnorm") + cap_string("rmkx") +
+                        cap_string("rmcup") + leave_screen_;
   g_em.restore_len = std::min(restore.size(), sizeof g_em.restore);
   std::memcpy(g_em.restore, restore.data(), g_em.restore_len);
   g_em.fd = fd_;
   g_em.colour = render_.colour;
+  g_em.charset = render_.charset;
   g_em.have_text = 0;
   g_em.mouse_on = 0;
   if (g_em.wake[0] < 0 && ::pipe2(g_em.wake, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -411,6 +533,23 @@ Tty::Tty() {
 }
 
 Tty::~Tty() { restore(nullptr, 3); }
+
+std::string Tty::screen_left() const {
+  // The entry's own strings may set a region of its lines# (ncurses' end
+  // does); the shell gets the whole window back. Where the program had an
+  // alternate screen, the normal one keeps its cursor; without one, the
+  // last screen is printed from the top.
+  const std::string region = render_.scroll ? "\x1b[r" : "";
+  const std::string rmcup = cap_string("rmcup");
+  bool alternate = false;  // (some entries' smcup only changes a mode)
+  for (const char* off : {"\x1b[?1049l", "\x1b[?1047l", "\x1b[?47l"})
+    alternate |= rmcup.find(off) != std::string::npos;
+  if (alternate) {
+    const std::string sc = cap_string("sc"), rc = cap_string("rc");
+    return sc.empty() || rc.empty() || region.empty() ? "" : sc + region + rc;
+  }
+  return region + cap_string("clear");
+}
 
 void Tty::add_terminfo_keys(KeyMap& keys) const {
   for (const auto& c : terminfo_key_caps()) {
@@ -451,6 +590,7 @@ void Tty::restore(const uint8_t* text, uint8_t mode) {
   screen_ = nullptr;
   std::fclose(static_cast<FILE*>(file_));
   file_ = nullptr;
+  write_terminal(leave_screen_);
   tcsetattr(fd_, TCSANOW, &g_em.saved);
   if (text) print_dump(fd_, text, mode);
 
@@ -548,6 +688,20 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
     hang_up();
   }
   return w.resize;
+}
+
+std::string printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += char(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
 }
 
 long FdSource::read_now(uint8_t* dst, size_t n) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <termios.h>
 
@@ -72,6 +73,8 @@ class Tty final : public Host {
   void resume();
   // The terminal is gone: throws Hangup (and every later wait too).
   void hang_up();
+  // What follows ncurses' end of the screen.
+  std::string screen_left() const;
 
   int fd_ = -1;
   struct screen* screen_ = nullptr;
@@ -89,8 +92,13 @@ class Tty final : public Host {
   struct termios program_mode_ {};
   std::string resume_setup_;
   std::string reset_modes_;  // colours, cursor shape, region, wrap, cursor shown
+  std::string leave_screen_;  // the whole window's region, the last screen's place
   bool stdout_broken_ = false;
 };
+
+// Text from outside (the environment) as a message shows it: bytes other
+// than printable ASCII, and the backslash, as \xNN.
+std::string printable(std::string_view s);
 
 // A redirected standard input, read as the program asks for it, a bounded
 // chunk at a time; a stalled pipe gives nothing yet instead of blocking.

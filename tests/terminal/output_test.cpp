@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,9 +40,10 @@ class PtyRun {
  public:
   // typed_ahead: keys typed on the terminal before the program starts, in
   // the terminal's own line mode (the program starts once they are there);
-  // in_child: done in the program's process just before it starts.
+  // term: the program's TERM; in_child: done in the program's process just
+  // before it starts.
   PtyRun(const char* program, int cols, int rows, std::string_view typed_ahead = {},
-         const std::function<void()>& in_child = {}) {
+         const std::string& term = "xterm-256color", const std::function<void()>& in_child = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const char* name = ptsname(master_);
@@ -49,6 +51,7 @@ class PtyRun {
     slave_name_ = name;
     const std::string& slave_name = slave_name_;
     set_size(cols, rows);
+    tcgetattr(master_, &modes_before_);  // (the pair's modes: the terminal's)
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -64,7 +67,7 @@ class PtyRun {
       dup2(slave, 2);
       if (slave > 2) close(slave);
       close(master_);
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term.c_str(), 1);
       unsetenv("COLORTERM");
       if (in_child) in_child();
       execl(program, program, static_cast<char*>(nullptr));
@@ -133,6 +136,25 @@ class PtyRun {
     return wait_for(text);
   }
   void mark() { mark_ = seen_.size(); }
+  void signal(int sig) const { kill(pid_, sig); }
+  // Reads what is still on its way (after the end).
+  void drain() {
+    size_t before;
+    do {
+      before = seen_.size();
+    } while (read_some(50) && seen_.size() != before);
+  }
+  // The terminal's modes now, and before the program started.
+  struct termios modes() const {
+    struct termios t {};
+    int fd = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      tcgetattr(fd, &t);
+      close(fd);
+    }
+    return t;
+  }
+  const struct termios& modes_before() const { return modes_before_; }
   const std::string& seen() const { return seen_; }
   // Peak resident memory so far, in kB (0 when not found).
   long peak_kb() const {
@@ -162,6 +184,7 @@ class PtyRun {
 
  private:
   int master_ = -1;
+  struct termios modes_before_ {};
   pid_t pid_ = -1;
   std::string slave_name_;
   bool ended_ = false;
@@ -191,6 +214,33 @@ TEST(OnAPty, AHugeWindowAndAStormOfSizesLeaveMemoryFlat) {
   p.send("q");
   EXPECT_TRUE(p.wait_for("Goodbye from the probe"));
   EXPECT_EQ(p.exit_status(), 7);
+}
+
+TEST(OnAPty, EveryProgramStartsOnAnEntryWithoutLinesInAWindowBeyond16Bits) {
+  // The Linux console's and PuTTY's entries have no lines#; ncurses keeps
+  // sizes in 16 bits.
+  struct Program {
+    const char* path;
+    const char* first_screen;
+  };
+  const Program programs[] = {{KORDOX_PATH, "Read Documentation"},
+                              {VORLEDOX_PATH, "VorleDox Viewer"},
+                              {TV2EDIT_PATH, "Thornvale"},
+                              {INTRO_PATH, "\u2580"}};  // a picture of half blocks
+  for (const char* term : {"linux", "putty"}) {
+    for (const Program& program : programs) {
+      SCOPED_TRACE(std::string(term) + " " + program.path);
+      PtyRun p(program.path, 40000, 60, {}, term);
+      ASSERT_TRUE(p.started());
+      ASSERT_TRUE(p.wait_for(program.first_screen)) << p.seen().substr(0, 300);
+      p.signal(SIGTERM);
+      const int status = p.exit_status();
+      // (VorleDox ends by itself without its document.)
+      EXPECT_TRUE(status == 128 + SIGTERM || (program.path == std::string(VORLEDOX_PATH) &&
+                                              p.seen().find("not found") != std::string::npos))
+          << status;
+    }
+  }
 }
 
 std::string key_report(int n, std::string_view name) {
@@ -234,7 +284,7 @@ TEST(OnAPty, AHangupEndsTheProgramWithSigHupBlockedOrIgnoredToo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PtyRun p(PROBE_PATH, 80, 25, {}, c.in_child);
+    PtyRun p(PROBE_PATH, 80, 25, {}, "xterm-256color", c.in_child);
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.wait_for("mouse on"));
     p.hang_up();
@@ -263,7 +313,7 @@ std::pair<std::string, bool> descriptor(pid_t pid, int fd) {
 TEST(OnAPty, AClosedStandardDescriptorIsNeverTheTerminal) {
   for (int closed : {0, 1, 2}) {
     SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
-    PtyRun p(PROBE_PATH, 80, 25, {}, [closed] { close(closed); });
+    PtyRun p(PROBE_PATH, 80, 25, {}, "xterm-256color", [closed] { close(closed); });
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.wait_for("mouse on"));
     // The closed one reads and writes nothing; the terminal the program
@@ -332,7 +382,7 @@ class TmuxReader {
   explicit TmuxReader(const std::string& term)
       : socket_("output-test-" + std::to_string(getpid()) + "-" + term) {
     tmux("-f /dev/null new-session -d -x 80 -y 25 " +
-         quote("exec env -u COLORTERM TERM=" + term + " " + KORDOX_PATH));
+         quote("exec env -u COLORTERM LC_ALL=C.UTF-8 TERM=" + term + " " + KORDOX_PATH));
   }
   ~TmuxReader() { tmux("kill-server"); }
   TmuxReader(const TmuxReader&) = delete;
@@ -482,5 +532,100 @@ TEST(InTmux, AScreenReachedStepByStepIsTheScreenAFullRedrawDraws) {
     EXPECT_TRUE(t.wait_until([&] { return same_screen(stepped, t.rows(true), why); })) << why;
   }
 }
+
+// ---- every terminal type of the installed database ------------------------------------
+
+std::string command_output(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// The entries of the installed terminfo database, each once, by its name.
+std::vector<std::string> terminfo_entries() {
+  std::set<std::string> names;
+  const std::string list = command_output("toe -a 2>/dev/null");
+  size_t at = 0;
+  for (size_t nl; (nl = list.find('\n', at)) != std::string::npos; at = nl + 1) {
+    const std::string line = list.substr(at, nl - at);
+    const std::string name = line.substr(0, line.find_first_of(" \t"));
+    if (!name.empty()) names.insert(name);
+  }
+  return {names.begin(), names.end()};
+}
+
+bool moves_the_cursor(const std::string& entry) {
+  return command_output("infocmp -1 " + quote(entry) + " 2>/dev/null").find("\tcup=") !=
+         std::string::npos;
+}
+
+// The entries' own strings hold sequences the model does not know: only
+// what it shows counts here.
+void ignore_fault(const char*) {}
+
+bool same_modes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// The entries are shared out among the cases, which run side by side.
+constexpr int kEntryShares = 12;
+
+class EveryTerminalType : public ::testing::TestWithParam<int> {};
+
+// An entry that can move the cursor runs the program in a window of a size
+// of its own (the entry's lines# and cols# do not count): its first screen
+// shows, and at the end the terminal is as it was. One that can't says so.
+TEST_P(EveryTerminalType, RunsTheProgramOrSaysItCannotMoveTheCursor) {
+  const std::vector<std::string> entries = terminfo_entries();
+  ASSERT_GT(entries.size(), 1000u) << "the terminal types of ncurses-term are not installed";
+  constexpr int kCols = 100, kRows = 30;
+  int tried = 0, ran = 0;
+  for (size_t i = size_t(GetParam()); i < entries.size(); i += kEntryShares) {
+    const std::string& term = entries[i];
+    SCOPED_TRACE("TERM=" + term);
+    ++tried;
+    const bool moves = moves_the_cursor(term);
+    PtyRun p(PROBE_PATH, kCols, kRows, {}, term);
+    ASSERT_TRUE(p.started());
+    if (!moves) {
+      EXPECT_EQ(p.exit_status(), 1);
+      EXPECT_NE(p.seen().find("\"" + term + "\" cannot move the cursor"), std::string::npos)
+          << p.seen();
+      continue;
+    }
+    pc::terminal::test::VtModel vt(kCols, kRows, false, ignore_fault);
+    size_t fed = 0;
+    auto first_screen = [&] {
+      vt.feed(std::string_view(p.seen()).substr(fed));
+      fed = p.seen().size();
+      return vt.row_text(0).rfind("probe ready ", 0) == 0 && vt.row_text(8).find("steady") == 6;
+    };
+    auto end = std::chrono::steady_clock::now() + kLimit;
+    while (!first_screen() && std::chrono::steady_clock::now() < end && p.read_some(20)) {
+    }
+    EXPECT_TRUE(first_screen()) << vt.row_text(0) << "\n" << vt.row_text(8);
+    p.send("q");
+    const int status = p.exit_status();
+    p.drain();
+    first_screen();
+    EXPECT_EQ(status, 7);
+    EXPECT_TRUE(same_modes(p.modes(), p.modes_before())) << "the line mode is not as it was";
+    EXPECT_FALSE(vt.alternate_screen());
+    EXPECT_EQ(vt.region_top(), 0);
+    EXPECT_EQ(vt.region_bottom(), kRows - 1);
+    EXPECT_TRUE(vt.cursor_visible());
+    ran += status == 7 && !HasFailure();
+    if (HasFailure()) break;  // one entry's report is enough
+  }
+  std::printf("%d terminal types tried, %d ran the program\n", tried, ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Share, EveryTerminalType, ::testing::Range(0, kEntryShares));
 
 }  // namespace

@@ -47,8 +47,9 @@ uint32_t model_colour(TermColour c, ColourMode mode) {
       const test::VtCell& h = vt.at(row, col);
       ColourMode m = r.options().colour;
       bool fg_ok = w.fg == kAnyColour || model_colour(w.fg, m) == h.fg;
+      fg_ok &= w.fg == kAnyColour || w.bold == h.bold;
       if (w.glyph != h.glyph || !fg_ok || model_colour(w.bg, m) != h.bg ||
-          w.underline != h.underline)
+          w.underline != h.underline || w.reverse != h.reverse)
         return ::testing::AssertionFailure()
                << "cell " << row << "," << col << ": wanted U+" << std::hex << uint32_t(w.glyph)
                << " fg " << w.fg << " bg " << w.bg << ", shown U+" << uint32_t(h.glyph) << " fg "
@@ -558,6 +559,94 @@ TEST(Renderer, ARegionSetByAnotherProgramIsForgottenOnARedraw) {
     // A step shows what a full redraw would.
     s.show(page(101));
     EXPECT_TRUE(shows_composed(s.vt, s.r)) << s.last;
+  }
+}
+
+TEST(Renderer, FewerColoursBecomeBoldAndReverseVideo) {
+  struct Case {
+    uint8_t attr;
+    bool bold8;  // with 8 colours
+    bool bold, reverse;  // with none, on a screen of white on blue
+  };
+  const Case cases[] = {
+      {0x1F, true, true, false},    // the screen's own: white on blue
+      {0x1E, true, true, false},    // yellow on blue
+      {0x17, false, false, false},  // grey on blue
+      {0x70, false, false, true},   // black on grey: lighter behind
+      {0x4F, true, true, true},     // white on red: a background not the screen's
+      {0x08, true, true, false},    // dark grey on black
+      {0x30, false, false, true},   // black on cyan
+  };
+  for (ColourMode mode : {ColourMode::Ansi8, ColourMode::NoColour}) {
+    SCOPED_TRACE(int(mode));
+    Screen s({mode, true, true});
+    Frame f = blank_frame();
+    for (size_t i = 1; i < 4000; i += 2) f.text[i] = 0x1F;
+    for (size_t i = 0; i < std::size(cases); ++i) put(f, 1, int(i) * 2, "X", cases[i].attr);
+    s.show(f);
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const test::VtCell& c = s.vt.at(1, int(i) * 2);
+      const Case& k = cases[i];
+      SCOPED_TRACE(int(k.attr));
+      if (mode == ColourMode::Ansi8) {
+        EXPECT_EQ(c.bold, k.bold8);
+        EXPECT_EQ(c.fg, kIndexed | (pc_to_ansi(k.attr & 15) & 7));
+        EXPECT_EQ(c.bg, kIndexed | pc_to_ansi(k.attr >> 4));
+      } else {
+        EXPECT_EQ(c.bold, k.bold);
+        EXPECT_EQ(c.reverse, k.reverse);
+        EXPECT_EQ(c.fg, kDefaultColour);
+        EXPECT_EQ(c.bg, kDefaultColour);
+      }
+    }
+    // Back to the screen's colours: bold and reverse go through a reset.
+    for (size_t i = 0; i < std::size(cases); ++i) put(f, 1, int(i) * 2, "X", 0x17);
+    std::string out = s.last;
+    s.show(f);
+    out += s.last;
+    EXPECT_TRUE(shows_composed(s.vt, s.r));
+    for (int v : test::sgr_parameters(out)) {
+      EXPECT_FALSE(v == 22 || v == 27 || v == 38 || v == 48 || (v >= 90 && v <= 107)) << v;
+      if (mode == ColourMode::NoColour) {
+        EXPECT_FALSE(v >= 30 && v <= 49) << v;
+      }
+    }
+  }
+}
+
+TEST(Renderer, ACharsetOtherThanUtf8ShowsLineDrawingAndAscii) {
+  // xterm's line-drawing set (no solid block: its checkerboard stands in),
+  // and a terminal without one.
+  const std::string acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  struct Kind {
+    Charset charset;
+    const char32_t* shows;
+  };
+  const Kind kinds[] = {
+      {narrow_charset(acsc, "\x1b(0", "\x1b(B"), U"\u250c\u2500\u2510\u250c\u2500\u2510\u2592eo|\u2502"},
+      {narrow_charset(acsc, "", ""), U"+-++=+#eo||"},
+  };
+  for (const Kind& k : kinds) {
+    Renderer::Options o{ColourMode::Ansi256, true, true};
+    o.charset = k.charset;
+    Screen s(o);
+    Frame f = blank_frame();
+    put(f, 0, 0, "\xda\xc4\xbf\xc9\xcd\xbb\xdb\x82\x01|\xb3", 0x1F);  // and a plain |
+    s.show(f);
+    for (unsigned char ch : s.last) EXPECT_LT(ch, 0x80u);
+    for (int c = 0; k.shows[c]; ++c)
+      EXPECT_EQ(uint32_t(s.vt.at(0, c).glyph), uint32_t(k.shows[c])) << c;
+    // The last screen the same way, and the set left off.
+    char buf[kScreenDumpMax];
+    size_t n = format_screen_dump(f.text.data(), 3, ColourMode::Ansi256, buf, sizeof buf,
+                                  k.charset);
+    VtModel vt(80, 26);
+    vt.feed(std::string_view(buf, n));
+    for (int c = 0; k.shows[c]; ++c)
+      EXPECT_EQ(uint32_t(vt.at(0, c).glyph), uint32_t(k.shows[c])) << c;
+    vt.feed("x");
+    EXPECT_EQ(uint32_t(vt.at(1, 0).glyph), uint32_t('x'));
   }
 }
 

@@ -1,8 +1,9 @@
 // A program for the terminal tests: shows every character and colour, says
 // which (character, scan code) each key gave and what the mouse moved, and
-// acts on a few keys (cursor shapes, the blink, output, standard input, the
-// ways out).
+// acts on a few keys (cursor shapes, the blink, output, standard input,
+// numbers, the ways out).
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -68,6 +69,12 @@ int probe(pc::Machine& m) {
         auto r = m.dos_read(0, &b, 1);
         if (r && r.value == 1) std::snprintf(buf, sizeof buf, "input: %02X", b);
         put(m, 15, 0, padded(r && r.value == 1 ? buf : "input: end"), 0x07);
+        break;
+      }
+      case 'n': {
+        // Numbers written and read as the programs do.
+        std::snprintf(buf, sizeof buf, "number: %.1f %.1f", 1.5, std::strtod("2.5", nullptr));
+        put(m, 16, 0, padded(buf), 0x07);
         break;
       }
       case '!': throw std::runtime_error("the probe failed on purpose");

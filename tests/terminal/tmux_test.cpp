@@ -83,6 +83,7 @@ class Pane {
     std::string program = PROBE_PATH;
     bool job_control = false;
     bool continue_first = false;
+    std::string after;  // shell text after the status line: "read more; seq 80;"
   };
   explicit Pane(Setup s) {
     static int serial = 0;
@@ -103,9 +104,10 @@ class Pane {
         "fg >/dev/null; st=$?; done; ";
     std::string script = "cd " + quote(dir_.string()) + "; read go; " +
                          (s.job_control ? "set -m; " + run + stops : run) +
-                         "echo \"status=$st\"; read done";
+                         "echo \"status=$st\"; " + s.after + " read done";
     std::string cmd = "new-session -d -x " + std::to_string(s.cols) + " -y " +
-                      std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) + " " +
+                      std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) +
+                      " -e LC_ALL=C.UTF-8 " +
                       quote("sh -c " + quote(script));
     started_ = tmux("-f " + quote((dir_ / "tmux.conf").string()) + " " + cmd) == 0;
     tmux("pipe-pane -o " + quote("cat >> " + quote(log_path().string())));
@@ -147,6 +149,7 @@ class Pane {
   // The pane as a model terminal: colours per cell.
   VtModel model(int cols, int rows) const {
     VtModel vt(cols, rows);
+    vt.feed("\x1b)0");  // (the capture shifts to G1 for the line-drawing set)
     auto ls = lines(true);
     for (size_t r = 0; r < ls.size() && int(r) < rows; ++r)
       vt.feed("\x1b[" + std::to_string(r + 1) + "H\x1b[0m" + ls[r]);
@@ -184,10 +187,10 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
   struct Kind {
     const char* term;
     const char* colorterm;
-    int mode;  // 0 direct, 1 256, 2 16
+    int mode;  // 0 direct, 1 256, 2 16, 3 8 (bright as bold)
   };
   for (Kind k : {Kind{"tmux-256color", "truecolor", 0}, Kind{"tmux-256color", "", 1},
-                 Kind{"screen", "", 2}}) {
+                 Kind{"xterm-16color", "", 2}, Kind{"screen", "", 3}}) {
     SCOPED_TRACE(std::string(k.term) + " COLORTERM=" + k.colorterm);
     Pane::Setup setup;
     setup.term = k.term;
@@ -223,8 +226,12 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
       } else if (k.mode == 1) {
         EXPECT_EQ(c.fg, kIndexed | c256[i]) << i;
         EXPECT_EQ(c.bg, kIndexed | c256[bgi]) << i;
-      } else {
+      } else if (k.mode == 2) {
         EXPECT_EQ(c.fg, kIndexed | ansi[i]) << i;
+        EXPECT_EQ(c.bg, kIndexed | ansi[bgi]) << i;
+      } else {
+        EXPECT_EQ(c.fg, kIndexed | (ansi[i] & 7)) << i;
+        EXPECT_EQ(c.bold, i >= 8) << i;
         EXPECT_EQ(c.bg, kIndexed | ansi[bgi]) << i;
       }
     }
@@ -543,15 +550,198 @@ TEST(RealTerminal, AnUnsetOrEmptyTermIsNamed) {
     const char* says;
   };
   for (Case c : {Case{"env -u TERM", "terminal_probe: TERM is not set: set it to the terminal's type"},
-                 Case{"TERM=", "terminal_probe: TERM is empty: set it to the terminal's type"}}) {
+                 Case{"TERM=", "terminal_probe: TERM is empty: set it to the terminal's type"},
+                 // Known, but it can't move the cursor.
+                 Case{"TERM=dumb", "terminal_probe: the terminal type \"dumb\" cannot move the "
+                                   "cursor, which the screen needs: set TERM to a type that can "
+                                   "(for example TERM=xterm-256color"},
+                 // Unknown: the value as it is, its bytes that do not print shown.
+                 Case{"TERM=\"$(printf 'no\\033[7msuch\\tterm')\"",
+                      "terminal_probe: unknown terminal type \"no\\x1B[7msuch\\x09term\": set TERM "
+                      "to the terminal's type (\"infocmp TYPE\" says whether a type is known"}}) {
     SCOPED_TRACE(c.env);
     Pane::Setup setup;
     setup.env = c.env;
     Pane p(setup);
     ASSERT_TRUE(p.started());
     ASSERT_SHOWS(p, "status=1");
-    EXPECT_NE(p.screen().find(c.says), std::string::npos) << p.screen();
+    std::string screen;
+    for (const std::string& l : p.lines()) screen += l;  // (a long message wraps)
+    EXPECT_NE(screen.find(c.says), std::string::npos) << p.screen();
+    // Nothing raw from the environment reached the terminal.
+    EXPECT_EQ(p.log().find("\x1b[7m"), std::string::npos) << hex(p.log());
   }
+}
+
+TEST(RealTerminal, TheEndLeavesTheWholeWindowToTheShell) {
+  // Entries of 24 lines without an alternate screen, in a taller window; the
+  // normal end and a signal's.
+  struct Case {
+    const char* term;
+    bool by_signal;
+  };
+  for (Case c : {Case{"vt220", false}, Case{"vt100", false}, Case{"vt100", true}}) {
+    SCOPED_TRACE(std::string(c.term) + (c.by_signal ? " SIGTERM" : " q"));
+    Pane::Setup setup;
+    setup.term = c.term;
+    setup.colorterm = "";
+    setup.cols = 100;
+    setup.rows = 50;
+    setup.after = "read more; seq 1 80;";
+    Pane p(setup);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "mouse on");
+    if (c.by_signal) {
+      std::string pid = program_pid(p);
+      ASSERT_FALSE(pid.empty());
+      ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+    } else {
+      p.keys("q");
+    }
+    const std::string status = c.by_signal ? "status=143" : "status=7";
+    ASSERT_SHOWS(p, status);
+    expect_restored(p);
+    // The last screen from the top, the shell's line below it.
+    EXPECT_EQ(p.line(0), "probe ready");
+    EXPECT_EQ(p.line(10), "mouse on");
+    if (c.by_signal) {
+      EXPECT_EQ(p.line(12), status) << p.screen();  // after the shell's "Terminated"
+    } else {
+      EXPECT_EQ(p.line(24), "Goodbye from the probe");
+      EXPECT_EQ(p.line(25), status) << p.screen();
+    }
+    // The shell scrolls the whole window.
+    p.keys("Enter");
+    ASSERT_SHOWS(p, "\n80\n");
+    auto ls = p.lines();
+    size_t last = 0;
+    for (size_t r = 0; r < ls.size(); ++r)
+      if (ls[r] == "80") last = r;
+    EXPECT_GE(last, 48u) << p.screen();
+    for (size_t r = 0; r <= last; ++r)
+      EXPECT_EQ(ls[r], std::to_string(80 - int(last - r))) << "row " << r << "\n" << p.screen();
+  }
+}
+
+// What KOR-DoX's start menu and reader show on a terminal.
+struct ReaderLook {
+  test::VtCell chosen, other;  // the start menu's chosen item and another
+  test::VtCell bar;  // the reader's menu bar
+  test::VtCell text;  // the reader's text
+};
+ReaderLook reader_look(const Pane& p) {
+  ReaderLook look;
+  auto cell_of = [&](const std::string& text) {
+    VtModel vt = p.model(80, 25);
+    for (int r = 0; r < 25; ++r)
+      if (size_t c = p.line(r).find(text); c != std::string::npos) return vt.at(r, int(c));
+    return test::VtCell{};
+  };
+  look.chosen = cell_of("Read Documentation");
+  look.other = cell_of("Write ASCII.DOX File");
+  p.keys("Enter");
+  if (!p.wait_for_text("Quit ESC")) return look;
+  look.bar = cell_of("Quit ESC");
+  look.text = cell_of("K  E  S  T");
+  return look;
+}
+
+TEST(RealTerminal, ColoursAsTheEntryHasThem) {
+  struct Case {
+    const char* term;
+    bool colours;  // 8 colours: bright as bold; else none
+  };
+  for (Case c : {Case{"linux", true}, Case{"vt100", false}, Case{"xterm-mono", false}}) {
+    SCOPED_TRACE(c.term);
+    Pane::Setup setup;
+    setup.term = c.term;
+    setup.colorterm = "";
+    setup.cols = 80;
+    setup.rows = 25;
+    setup.program = KORDOX_PATH;
+    Pane p(setup);
+    ASSERT_TRUE(p.started());
+    ASSERT_SHOWS(p, "Read Documentation");
+    ReaderLook look = reader_look(p);
+    for (int v : test::sgr_parameters(p.log())) {
+      EXPECT_FALSE(v >= 90 && v <= 107) << v;
+      EXPECT_FALSE(v == 38 || v == 48) << v;
+      if (!c.colours) {
+        EXPECT_FALSE(v >= 30 && v <= 49) << v;
+      }
+    }
+    // The chosen item, the menu bar and the text each look unlike the rest.
+    auto same = [](const test::VtCell& a, const test::VtCell& b) {
+      return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.reverse == b.reverse;
+    };
+    EXPECT_FALSE(same(look.chosen, look.other));
+    EXPECT_FALSE(same(look.bar, look.text));
+    if (c.colours) {
+      EXPECT_EQ(look.chosen.bg, kIndexed | 4u);  // white on blue: bold on blue
+      EXPECT_TRUE(look.chosen.bold);
+      EXPECT_EQ(look.bar.bg, kIndexed | 7u);
+    } else {
+      EXPECT_TRUE(look.chosen.reverse);
+      EXPECT_FALSE(look.other.reverse);
+      EXPECT_TRUE(look.bar.reverse);  // black on grey
+      EXPECT_FALSE(look.text.reverse);  // the screen's own background
+    }
+  }
+}
+
+// An installed locale whose numbers have a decimal comma (empty: none).
+std::string decimal_comma_locale() {
+  std::istringstream in(run_output("locale -a 2>/dev/null"));
+  for (std::string name; std::getline(in, name);) {
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-@") !=
+        std::string::npos)
+      continue;
+    if (run_output("LC_ALL=" + name + " locale decimal_point 2>/dev/null") == ",\n") return name;
+  }
+  return {};
+}
+
+TEST(RealTerminal, NumbersDoNotChangeWithTheLocale) {
+  const std::string name = decimal_comma_locale();
+  if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  Pane::Setup setup;
+  setup.env = "LC_ALL=" + name;
+  Pane p(setup);
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("n");
+  ASSERT_SHOWS(p, "number: 1.5 2.5");
+  // Its character set is UTF-8: drawn as such.
+  EXPECT_NE(p.screen().find("\u263A\u263B\u2665"), std::string::npos) << p.screen();
+}
+
+TEST(RealTerminal, ACharsetOtherThanUtf8DrawsWithTheLineDrawingSet) {
+  Pane::Setup setup;
+  setup.env = "LC_ALL= LC_CTYPE= LANG=C";
+  setup.program = KORDOX_PATH;
+  setup.cols = 80;
+  setup.rows = 25;
+  Pane p(setup);
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "Read Documentation");
+  p.keys("Enter");
+  ASSERT_SHOWS(p, "Quit ESC");
+  // The frame of the text in the terminal's line drawing (tmux's capture
+  // gives the set's letters), the rest in ASCII.
+  ASSERT_TRUE(p.wait_for([&] {
+    return p.model(80, 25).row_text(3).rfind("  \u250c\u2500\u2500", 0) == 0;
+  })) << p.model(80, 25).row_text(3);
+  VtModel vt = p.model(80, 25);
+  EXPECT_EQ(vt.row_text(5).rfind("  \u2502        K  E  S  T", 0), 0u) << vt.row_text(5);
+  EXPECT_EQ(vt.row_text(11).rfind("  \u251c\u2500", 0), 0u) << vt.row_text(11);
+  EXPECT_EQ(vt.row_text(1).rfind(" Quit ESC\u2502Search F1", 0), 0u) << vt.row_text(1);
+  std::string log = p.log();
+  log.erase(0, log.find("\x1b[2J"));  // (what the shell wrote before)
+  for (unsigned char ch : log) ASSERT_LT(ch, 0x80) << "a byte that is not ASCII";
+  EXPECT_NE(log.find("\x0e"), std::string::npos);  // the set turned on ...
+  EXPECT_NE(log.find("\x0f"), std::string::npos);  // ... and off
+  p.keys("Escape");
+  ASSERT_SHOWS(p, "Read Documentation");
 }
 
 // Without a controlling terminal (a new session, standard input a pipe that

@@ -1,6 +1,9 @@
 // A small model of an xterm-like terminal, enough to replay what the
-// renderer writes and read back what a real one would show: glyphs,
-// colours, underline, the cursor and its shape.
+// renderer writes and read back what a real one would show: glyphs (the
+// VT100 line-drawing set as the Unicode forms it shows), colours,
+// underline, bold and reverse video, the cursor and its shape, the scroll
+// region, and whether the alternate screen is on (one set of cells serves
+// both screens).
 //
 // It keeps the cells of one rectangle of the screen, the whole screen
 // unless told otherwise, so a window of any size costs only what is kept.
@@ -28,9 +31,10 @@ struct VtCell {
   // (38;5 or the 16 ANSI codes) with kIndexed set.
   uint32_t fg = kDefaultColour, bg = kDefaultColour;
   bool underline = false;
+  bool bold = false, reverse = false;
   // Shows nothing on the terminal's own background (the foreground of a
   // blank cannot be seen).
-  bool blank() const { return glyph == U' ' && bg == kDefaultColour && !underline; }
+  bool blank() const { return glyph == U' ' && bg == kDefaultColour && !underline && !reverse; }
 };
 inline constexpr uint32_t kIndexed = 0x40000000u;
 
@@ -112,6 +116,9 @@ class VtModel {
     return s;
   }
   int cursor_row() const { return row_; }
+  int region_top() const { return top_; }
+  int region_bottom() const { return bottom_; }
+  bool alternate_screen() const { return alternate_; }
   int cursor_col() const { return col_; }
   bool cursor_visible() const { return visible_; }
   int cursor_shape() const { return shape_; }
@@ -225,12 +232,22 @@ class VtModel {
     else if (row_ > 0) --row_;
   }
 
+  // The VT100 line-drawing set, from '_' to '~'.
+  static char32_t line_drawing(char32_t u) {
+    static constexpr char32_t kSet[32] = {
+        0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+        0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+        0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7};
+    return u >= 0x5F && u <= 0x7E ? kSet[u - 0x5F] : u;
+  }
+
   void put(char32_t u) {
     if (wrap_pending_) {
       col_ = 0;
       line_feed();
     }
-    const VtCell v{u, fg_, bg_, underline_};
+    if (graphics_[shifted_]) u = line_drawing(u);
+    const VtCell v{u, fg_, bg_, underline_, bold_, reverse_};
     if (VtCell* c = kept(row_, col_)) *c = v;
     else if (!v.blank()) fault("a cell written outside the drawn area");
     // Without automatic wrap the last column is written over.
@@ -244,7 +261,11 @@ class VtModel {
       const int v = p[i];
       if (v == 0) {
         fg_ = bg_ = kDefaultColour;
-        underline_ = false;
+        underline_ = bold_ = reverse_ = false;
+      } else if (v == 1 || v == 22) {
+        bold_ = v == 1;
+      } else if (v == 7 || v == 27) {
+        reverse_ = v == 7;
       } else if (v == 4) {
         underline_ = true;
       } else if (v == 24) {
@@ -281,12 +302,15 @@ class VtModel {
   void csi(char priv, const int* p, size_t n, char inter, char final) {
     auto arg = [&](size_t i, int def) { return i < n && p[i] > 0 ? p[i] : def; };
     if (priv == '?') {
-      if (n == 1 && (p[0] == 25 || p[0] == 7) && (final == 'h' || final == 'l')) {
-        if (p[0] == 25) visible_ = final == 'h';
-        else autowrap_ = final == 'h';
-        return;
+      if (n == 0 || (final != 'h' && final != 'l')) return fault("an unknown private mode sequence");
+      for (size_t i = 0; i < n; ++i) {
+        const bool on = final == 'h';
+        if (p[i] == 25) visible_ = on;
+        else if (p[i] == 7) autowrap_ = on;
+        else if (p[i] == 47 || p[i] == 1047 || p[i] == 1049) alternate_ = on;
+        else return fault("an unknown private mode", p[i]);
       }
-      return fault("an unknown private mode sequence");
+      return;
     }
     if (priv != 0) return fault("an unknown CSI prefix");
     if (inter == ' ' && final == 'q') {
@@ -352,6 +376,19 @@ class VtModel {
           i += 2;
           continue;
         }
+        if (k == '7' || k == '8') {
+          if (k == '7') saved_ = {row_, col_, fg_, bg_, underline_, bold_, reverse_};
+          else restore_cursor();
+          i += 2;
+          continue;
+        }
+        if (k == '(' || k == ')') {
+          if (i + 2 >= s.size()) return i;
+          if (s[i + 2] != '0' && s[i + 2] != 'B') fault("an unknown character set", s[i + 2]);
+          graphics_[k == ')'] = s[i + 2] == '0';
+          i += 3;
+          continue;
+        }
         if (k != '[') {
           fault("an unknown escape", k);
           i += 2;
@@ -397,6 +434,11 @@ class VtModel {
         ++i;
         continue;
       }
+      if (b == 0x0E || b == 0x0F) {  // shift out to G1, in to G0
+        shifted_ = b == 0x0E;
+        ++i;
+        continue;
+      }
       if (b < 0x20 || b == 0x7F) {
         fault("a control byte written", b);
         ++i;
@@ -423,6 +465,17 @@ class VtModel {
     return i;
   }
 
+  void restore_cursor() {
+    row_ = std::min(saved_.row, rows_ - 1);
+    col_ = std::min(saved_.col, cols_ - 1);
+    fg_ = saved_.fg;
+    bg_ = saved_.bg;
+    underline_ = saved_.underline;
+    bold_ = saved_.bold;
+    reverse_ = saved_.reverse;
+    wrap_pending_ = false;
+  }
+
   int cols_, rows_;
   bool bce_;
   Fault fault_;
@@ -434,9 +487,38 @@ class VtModel {
   int top_ = 0, bottom_;
   uint32_t fg_ = kDefaultColour, bg_ = kDefaultColour;
   bool underline_ = false;
+  bool bold_ = false, reverse_ = false;
+  bool graphics_[2] = {false, false};  // G0 and G1 hold the line-drawing set
+  bool shifted_ = false;  // G1 is in use
+  bool alternate_ = false;
+  struct Saved {
+    int row = 0, col = 0;
+    uint32_t fg = kDefaultColour, bg = kDefaultColour;
+    bool underline = false, bold = false, reverse = false;
+  } saved_;
   bool visible_ = true;
   int shape_ = 0;
   std::string pending_;
 };
+
+// The parameters of the SGR sequences in bytes written, in order.
+inline std::vector<int> sgr_parameters(std::string_view out) {
+  std::vector<int> params;
+  for (size_t i = out.find("\x1b["); i != std::string_view::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j >= out.size() || out[j] != 'm') continue;
+    int v = 0;
+    for (size_t k = i + 2; k <= j; ++k) {
+      if (k == j || out[k] == ';') {
+        params.push_back(v);
+        v = 0;
+      } else {
+        v = std::min(v * 10 + (out[k] - '0'), 1000000);
+      }
+    }
+  }
+  return params;
+}
 
 }  // namespace pc::terminal::test
