@@ -19,6 +19,7 @@ int run(const Program& program, int argc, char** argv) {
 
   Config cfg;
   if (const char* p = std::getenv("PC_PRINTER")) cfg.printer = p;
+  cfg.printer_timeout_ms = printer_timeout_ms_from(std::getenv("PC_PRINTER_TIMEOUT"));
   cfg.directory = ".";
   cfg.stdin_redirected = !isatty(STDIN_FILENO);
   cfg.stdout_redirected = !isatty(STDOUT_FILENO);
@@ -44,7 +45,7 @@ int run(const Program& program, int argc, char** argv) {
   fe->on_present = [&](const Frame& f) { tty->keep_for_signals(f); };
 
   int code = 0;
-  std::string error;
+  std::string error, printer_notes;
   {
     Machine m(cfg);
     m.set_front_end(fe.get());
@@ -65,9 +66,11 @@ int run(const Program& program, int argc, char** argv) {
     }
     m.set_front_end(nullptr);
     tty->restore(fe->frame().text.data(), fe->frame().mode);
+    printer_notes = m.printer_finish();
   }
   tty.reset();
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+  if (!printer_notes.empty()) std::fprintf(stderr, "%s: %s", name.c_str(), printer_notes.c_str());
   return code;
 }
 
