@@ -375,9 +375,10 @@ void Machine::printer_tick() {
   }
 }
 
-// The moment an open job ends if the printer stays idle; 0 with no job.
+// The moment the job ends if the printer stays idle (an open one, or a
+// failed one whose writes fail until then); 0 with no job.
 uint64_t Machine::printer_wake_us() const {
-  if (printer_fd_ < 0) return 0;
+  if (printer_fd_ < 0 && !printer_failed_) return 0;
   return printer_last_us_ + uint64_t(cfg_.printer_timeout_ms) * 1000;
 }
 

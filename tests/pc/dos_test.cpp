@@ -30,10 +30,7 @@ namespace {
 class Dos : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pc-dos-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = pc::fixtures::fresh_test_dir("pc-dos");
     cfg_.directory = dir_;
   }
   void TearDown() override {

@@ -28,6 +28,16 @@
 
 namespace pc::fixtures {
 
+// An empty directory for the running test, named after it.
+inline std::filesystem::path fresh_test_dir(const std::string& prefix) {
+  auto dir = std::filesystem::temp_directory_path() /
+             (prefix + "-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // A directory beside dir, which no name of a run in dir may reach.
 struct OutsideDir {
   explicit OutsideDir(const std::filesystem::path& dir) : path(dir.string() + "-outside") {

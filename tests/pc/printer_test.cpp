@@ -45,10 +45,7 @@ class Clock : public pc::FrontEnd {
 class PrinterHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pc-printer-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = pc::fixtures::fresh_test_dir("pc-printer");
     cfg_.directory = dir_;
   }
   void TearDown() override {
