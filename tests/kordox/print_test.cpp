@@ -316,6 +316,8 @@ TEST_P(SlowPrinter, EveryLineArrivesInOrderWhateverKeysArePressed) {
   h->run_until_wait();
   EXPECT_EQ(h->dump(), page) << "the keys do not reach the reader";
   EXPECT_EQ(h->machine().keys_waiting(), 0u);
+  // What the pipe held when the job ended comes at the printer's pace.
+  ASSERT_TRUE(eventually([&] { return h->machine().printer_commands_running() == 0; }));
   EXPECT_EQ(h->machine().printer_finish(), "");
   const std::string got = file_bytes(h->dir() / "out");
   if (!c.stops) {

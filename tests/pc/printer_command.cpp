@@ -4,9 +4,9 @@
 //                                   DIR/job-N (N = 1, 2, ...), which appears
 //                                   once the input has ended
 //   printer_command slow RATE FILE  appends its input to FILE, taking RATE
-//                                   bytes a second from a pipe of one page,
-//                                   so that the printer is busy most of the
-//                                   time
+//                                   bytes a second; FILE appears once its
+//                                   pipe is made one page, if nothing had
+//                                   come into it yet
 //   printer_command fds FILE        writes its open descriptors ("N target"
 //                                   a line), its session ("session S of
 //                                   P") and whether /dev/tty opens ("tty
@@ -67,17 +67,12 @@ int record(const std::string& dir) {
 int slow(long rate, const std::string& file) {
   if (rate <= 0) return 2;
   const size_t step = size_t(rate / 100 > 0 ? rate / 100 : 1);  // every 10 ms
-  char buf[65536];
-  // One page of pipe; what came before it was made so is taken first. FILE
-  // appears once it is so.
-  std::string early;
-  while (::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 4096) < 0 && errno == EBUSY) {
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) break;
-    early.append(buf, size_t(n));
-  }
+  // A pipe of one page when nothing has come yet (else it stays as it is),
+  // and then FILE.
+  ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 4096);
   int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (out < 0 || !write_all(out, early)) return 2;
+  if (out < 0) return 2;
+  char buf[65536];
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, buf, std::min(step, sizeof buf));
     if (n == 0) return 0;

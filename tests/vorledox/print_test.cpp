@@ -302,6 +302,8 @@ TEST_P(SlowPrinter, EveryByteArrivesInOrderUntilEsc) {
   EXPECT_FALSE(v->ended());
   EXPECT_EQ(prompt(v), std::string(74, ' '));
   EXPECT_EQ(v->machine().keys_waiting(), 0u);
+  // What the pipe held when the job ended comes at the printer's pace.
+  ASSERT_TRUE(eventually([&] { return v->machine().printer_commands_running() == 0; }));
   EXPECT_EQ(v->machine().printer_finish(), "");
   const std::string got = file_bytes(v->dir() / "out");
   if (!c.esc) {
