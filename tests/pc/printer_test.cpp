@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         said_case{"SaysAndSucceeds", "cat > /dev/null; echo request id is 7", "said:\n  request id is 7\n"},
         said_case{"TheLastFiveLines", "cat > /dev/null; printf 'a\\nb\\n\\nc\\r\\nd\\ne\\nf\\ng'",
                   "said:\n  c\n  d\n  e\n  f\n  g\n"},
-        said_case{"Killed", "kill -9 $$", "was killed by signal 9 (Killed)\n"},
+        said_case{"Killed", "cat > /dev/null; kill -9 $$", "was killed by signal 9 (Killed)\n"},
         // Nothing that would steer the terminal gets through.
         said_case{"ControlCharacters", "cat > /dev/null; printf '\\033[2J\\033]0;x\\007bad\\tnews \\302\\233\\342\\202\\254\\n'; exit 1",
                   "exited with status 1:\n  ?[2J?]0;x?bad news ??\xE2\x82\xAC\n"},
