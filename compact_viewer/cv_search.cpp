@@ -101,11 +101,15 @@ void CompactViewer::cv_print_document() {
   }
   cv_clear_prompt();
   cv_put_string("Printing document...Press ESC to abort", kPromptField, kAttrPrompt);
+  // The first waiting key, when it is ESC, is taken: the job stops.
+  auto take_escape = [this] {
+    const auto key = m_.key_peek();
+    if (!key || uint8_t(*key) != kEsc) return false;
+    m_.key_read();
+    return true;
+  };
   for (uint32_t pos = 0;; pos += kPrintChunk) {
-    if (auto key = m_.key_peek(); key && uint8_t(*key) == kEsc) {
-      m_.key_read();
-      break;
-    }
+    if (take_escape()) break;
     // Up to and including the form feed; a document without one ends with
     // its last loaded byte.
     uint16_t len = 0;
@@ -119,7 +123,14 @@ void CompactViewer::cv_print_document() {
     }
     if (len == 0) break;
     const auto written = m_.dos_write_mem(kPrinterHandle, doc_ptr(pos), len);
-    if (last || !written || written.value != kPrintChunk) break;
+    if (!written || written.value != len) {
+      // The printer gave up on the chunk (it stayed busy, or failed): an
+      // ESC pressed meanwhile to stop it has done so, and is not left for
+      // the key loop to quit on.
+      take_escape();
+      break;
+    }
+    if (last) break;
   }
   cv_clear_prompt();
 }

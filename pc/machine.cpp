@@ -90,7 +90,7 @@ Machine::Machine(Config cfg) : cfg_(std::move(cfg)), mem_(kMemorySize, 0) {
 
 Machine::~Machine() {
   files_.clear();
-  printer_close();
+  printer_finish();
   if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
@@ -151,9 +151,15 @@ void Machine::write_block(FarPtr dst, const void* src, uint32_t len) {
 // ---- time and yields ------------------------------------------------------
 
 void Machine::yield(Yield why, uint64_t until_us) {
+  if (why == Yield::KeyWait || why == Yield::Idle) {
+    // A wait for input wakes for the printer's job to end.
+    printer_tick();
+    until_us = std::max(until_us, printer_wake_us());
+  }
   if (fe_) fe_->on_yield(*this, why, until_us);
   if ((why == Yield::Retrace || why == Yield::Delay) && now_us_ < until_us)
     advance_time_to(until_us);
+  printer_tick();
 }
 
 void Machine::advance_time_to(uint64_t us) {

@@ -125,13 +125,20 @@ struct Config {
   // segment kFirstFreeSegment. The default leaves a realistic ~550 KB.
   uint16_t dos_memory_paragraphs = 0x8A00;
   // Where handle 4 and the BIOS printer port write: a host file path (bytes
-  // appended), "|command" (piped to its standard input; it starts with SIGPIPE
-  // and SIGXFSZ at their defaults and no signal blocked), or empty: no
+  // appended), "|command" (piped to its standard input), or empty: no
   // printer (the port reports time-out and handle-4 writes fail). A target
   // that can't be opened or started, or refuses bytes, is a printer with an
   // I/O error; one that stops taking bytes is a busy printer. The terminal
   // front end fills it from the PC_PRINTER environment variable.
+  //
+  // The target is opened for a job and closed once the printer has been
+  // idle for printer_timeout_ms (and when the machine ends), so each job is
+  // one append to the file or one run of the command. A command runs in a
+  // session of its own, with SIGPIPE and SIGXFSZ at their defaults and no
+  // signal blocked, its standard output and error in a pipe the machine
+  // reads (see printer_finish), and no other descriptor of ours.
   std::string printer;
+  uint32_t printer_timeout_ms = 5000;
   // Tests: capture the printer's bytes in memory (see printer_bytes()); the
   // port reports ready unless printer_status says otherwise.
   bool capture_printer = false;
@@ -163,6 +170,10 @@ struct Config {
   // Reported by interrupt 21h function 30h: major, minor.
   uint8_t dos_major = 6, dos_minor = 22;
 };
+
+// The printer's job time-out from a setting in seconds ("5", "0.5", up to
+// an hour); the default for anything else.
+uint32_t printer_timeout_ms_from(const char* seconds);
 
 // First segment DOS hands out, and the end of conventional memory.
 inline constexpr uint16_t kFirstFreeSegment = 0x1000;
@@ -380,7 +391,11 @@ class Machine {
   // 02h: status of port 0 (AH); 01h: initialise it, returning the status.
   // Asking opens or starts the target: ready (90h), busy (10h: it takes no
   // bytes now), I/O error (08h: it can't be opened, started or written).
-  // A printer that failed stays failed for writes until asked again.
+  // A fault since the last status comes first, once: I/O error for a write
+  // that failed (the reader gone) or a command that ended with a failure
+  // (an exit status not 0, or a signal), time-out (11h) for a write the
+  // busy printer timed out. A printer that failed stays failed for writes
+  // until asked again or until its job ends.
   uint8_t printer_status(uint16_t port = 0);
   uint8_t printer_init(uint16_t port = 0);
   // What the printer received (capture_printer), and the size of each
@@ -390,10 +405,24 @@ class Machine {
   // Whether interrupt 17h function 01h has initialised port 0.
   bool printer_initialised() const { return printer_initialised_; }
   // A handle-4 write to a busy printer waits (a yield point: keys still come
-  // in) until the printer takes the bytes, a key arrives, or it has taken
-  // nothing for this long; then it returns what was taken.
+  // in, into the keyboard buffer) until the printer has taken all the bytes
+  // or has taken nothing for this long; then it returns what was taken, and
+  // the next status reports the time-out. It looks at the target every
+  // kPrinterPollUs, waiting on the host for it as long at most.
   static constexpr uint64_t kPrinterWaitUs = 3000000;
   static constexpr uint64_t kPrinterPollUs = 10000;
+  // A target is open for a job now.
+  bool printer_job_open() const { return printer_fd_ >= 0; }
+  // Printer commands started and not yet seen to end (each is reaped as it
+  // ends).
+  size_t printer_commands_running() const;
+  // Ends the job; a command still running gets up to kPrinterFinishMs to
+  // end, and is then left to finish on its own. Returns what the user
+  // should learn of the commands that failed or wrote messages (their last
+  // lines, each command named), empty when there is nothing to tell; a
+  // later call returns nothing more. The destructor calls it too.
+  std::string printer_finish();
+  static constexpr int kPrinterFinishMs = 2000;
 
   // ---- clock -----------------------------------------------------------
   // Busy-wait of ms milliseconds (a yield point).
@@ -442,10 +471,15 @@ class Machine {
   void write_stdout(const void* data, size_t len);
   DosResult open_path(std::string_view name, uint8_t mode, bool create, uint8_t attr);
   uint16_t resolve(std::string_view name, Resolved& out) const;
+  struct PrinterRun;
   DosResult printer_write(const void* data, size_t len);
   bool printer_open();
-  void printer_close();
+  bool printer_start(const std::string& command);
+  void printer_end_job();
   uint8_t printer_probe();
+  void printer_tick();
+  void printer_account(PrinterRun& run);
+  uint64_t printer_wake_us() const;
 
   Config cfg_;
   FrontEnd* fe_ = nullptr;
@@ -481,9 +515,17 @@ class Machine {
   std::string printer_captured_;
   std::vector<size_t> printer_chunks_;
   bool printer_initialised_ = false;
-  int printer_fd_ = -1;        // the open target, non-blocking
-  int printer_pid_ = -1;       // the command it pipes to
-  bool printer_failed_ = false;  // until the status is asked again
+  int printer_fd_ = -1;           // the open job's target, non-blocking
+  uint64_t printer_last_us_ = 0;  // the job's last printer service
+  bool printer_writing_ = false;  // a write waits on the target
+  // Writes fail until the status is asked again or the job ends.
+  bool printer_failed_ = false;
+  // What the next status reports, 0 when nothing went wrong since the last.
+  uint8_t printer_fault_ = 0;
+  std::shared_ptr<PrinterRun> printer_run_;                // the open job's command
+  std::vector<std::shared_ptr<PrinterRun>> printer_runs_;  // every command not yet seen to end
+  std::vector<std::string> printer_notes_;                 // for printer_finish
+  size_t printer_notes_dropped_ = 0;
   std::string stdout_captured_;
   // The redirected standard input (null when not redirected), the byte read
   // ahead by a test for one (-1: none), and whether it has ended.

@@ -1,6 +1,7 @@
 // The printer: interrupt 17h's status and initialisation of port 0, and
 // the device behind handle 4, written to the host target the machine's
-// printer setting names (a file appended to, or a command's input).
+// printer setting names (a file appended to, or a command's input), one
+// job at a time.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,15 +10,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
 
 namespace pc {
+
+// One run of the printer command. A thread of its own reads what the
+// command writes on its standard output and error (keeping the last lines)
+// and reaps it the moment it ends; the machine looks at what it left.
+struct Machine::PrinterRun {
+  static constexpr size_t kLines = 5;     // lines kept
+  static constexpr size_t kLineMax = 200;  // bytes kept of a line
+
+  std::string command;
+  pid_t pid = -1;
+  std::atomic<bool> ended{false};
+  std::mutex mu;
+  std::condition_variable cv;
+  int status = 0;  // as waitpid reports it, once ended
+  std::deque<std::string> lines;
+  std::string partial;
+
+  void watch(int out, int pidfd);
+  void take(const char* p, size_t n);
+  void end_line();
+  bool failed() const { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+};
 
 namespace {
 
@@ -58,28 +90,167 @@ std::vector<std::string> words(std::string_view cmd) {
   return out;
 }
 
+bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\f\v") == std::string_view::npos; }
+
+// Text from a command, fit to be written on the user's terminal: control
+// characters and bytes that are not UTF-8 become '?', so no escape
+// sequence of the command reaches the terminal.
+std::string shown(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = uint8_t(s[i]);
+    if (c == '\t') {
+      out += ' ';
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += '?';
+      ++i;
+    } else if (c < 0x80) {
+      out += char(c);
+      ++i;
+    } else {
+      // A whole UTF-8 sequence of a character from U+00A0 on, or '?'.
+      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      if (c > 0xF4) len = 0;
+      bool whole = len > 0 && i + len <= s.size();
+      for (size_t k = 1; whole && k < len; ++k) whole = (uint8_t(s[i + k]) & 0xC0) == 0x80;
+      if (whole && len == 2 && c == 0xC2 && uint8_t(s[i + 1]) < 0xA0) whole = false;  // C1 controls
+      if (whole && len == 3 && c == 0xE0 && uint8_t(s[i + 1]) < 0xA0) whole = false;  // overlong
+      if (whole && len == 3 && c == 0xED && uint8_t(s[i + 1]) >= 0xA0) whole = false;  // surrogates
+      if (whole && len == 4 && c == 0xF0 && uint8_t(s[i + 1]) < 0x90) whole = false;  // overlong
+      if (whole && len == 4 && c == 0xF4 && uint8_t(s[i + 1]) >= 0x90) whole = false;  // past U+10FFFF
+      if (whole) {
+        out.append(s.substr(i, len));
+        i += len;
+      } else {
+        out += '?';
+        ++i;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+uint32_t printer_timeout_ms_from(const char* seconds) {
+  const uint32_t fallback = Config{}.printer_timeout_ms;
+  if (!seconds || !*seconds) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const double s = std::strtod(seconds, &end);
+  if (errno != 0 || end == seconds || *end != '\0' || !std::isfinite(s) || s < 0.001 || s > 3600)
+    return fallback;
+  return uint32_t(std::lround(s * 1000));
+}
+
+// ---- a run of the command -----------------------------------------------------
+
+void Machine::PrinterRun::end_line() {
+  while (!partial.empty() && partial.back() == '\r') partial.pop_back();
+  if (!blank(partial)) {
+    lines.push_back(std::move(partial));
+    if (lines.size() > kLines) lines.pop_front();
+  }
+  partial.clear();
+}
+
+void Machine::PrinterRun::take(const char* p, size_t n) {
+  std::lock_guard lk(mu);
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == '\n') {
+      end_line();
+    } else if (partial.size() < kLineMax) {
+      partial += p[i];
+    } else if (partial.size() == kLineMax) {
+      partial += "...";  // the rest of a long line is dropped
+    }
+  }
+}
+
+// On the run's own thread, with every signal blocked: the command's output
+// until it ends, then its exit status.
+void Machine::PrinterRun::watch(int out, int pidfd) {
+  int st = 0;
+  bool reaped = false;
+  char buf[4096];
+  while (!reaped) {
+    if (out < 0 && pidfd < 0) break;  // nothing to watch but its end
+    pollfd fds[2] = {{out, POLLIN, 0}, {pidfd, POLLIN, 0}};  // a descriptor below 0 is left out
+    int r = ::poll(fds, 2, pidfd < 0 ? 50 : -1);
+    if (r < 0 && errno != EINTR) break;
+    if (out >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      ssize_t n = ::read(out, buf, sizeof buf);
+      if (n > 0) {
+        take(buf, size_t(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        ::close(out);
+        out = -1;
+      }
+    }
+    if (pidfd >= 0 ? (fds[1].revents & (POLLIN | POLLHUP)) != 0 : ::waitpid(pid, &st, WNOHANG) == pid) {
+      if (pidfd < 0) reaped = true;
+      break;
+    }
+  }
+  while (!reaped) {
+    pid_t w = ::waitpid(pid, &st, 0);
+    reaped = w == pid || (w < 0 && errno != EINTR);
+  }
+  // What it wrote before it ended; a process it left behind holding the
+  // pipe is not waited for.
+  if (out >= 0) {
+    for (int i = 0; i < 16; ++i) {
+      ssize_t n = ::read(out, buf, sizeof buf);
+      if (n <= 0) break;
+      take(buf, size_t(n));
+    }
+    ::close(out);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  {
+    std::lock_guard lk(mu);
+    if (!partial.empty()) end_line();
+    status = st;
+    ended = true;
+  }
+  cv.notify_all();
+}
+
+// ---- jobs -------------------------------------------------------------------------
 
 bool Machine::printer_open() {
   if (printer_fd_ >= 0) return true;
   const std::string& target = cfg_.printer;
   if (target.empty()) return false;
-  if (target[0] != '|') {
-    printer_fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                         0666);
-    return printer_fd_ >= 0;
-  }
-  const std::string command = target.substr(1);
+  if (target[0] == '|') return printer_start(target.substr(1));
+  printer_fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                       0666);
+  return printer_fd_ >= 0;
+}
+
+bool Machine::printer_start(const std::string& command) {
   std::vector<std::string> argv_words;
   if (plain_words(command)) argv_words = words(command);
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) return false;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return false;
+  }
+  // Its input and its output are the two pipes, and it has no other
+  // descriptor of ours.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, p[0], STDIN_FILENO);
-  // The command starts as from a shell: the signals the program ignores for
-  // itself (a reader gone, a file at its size limit) at their defaults, and
-  // none blocked.
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // A session of its own, so it has no controlling terminal (and none of
+  // the terminal's signals). It starts as from a shell: the signals the
+  // program ignores for itself (a reader gone, a file at its size limit) at
+  // their defaults, and none blocked.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults, none;
@@ -89,7 +260,7 @@ bool Machine::printer_open() {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   int rc;
   if (!argv_words.empty()) {
@@ -105,47 +276,163 @@ bool Machine::printer_open() {
   }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(p[0]);
+  ::close(in[0]);
+  ::close(out[1]);
   if (rc != 0) {
-    ::close(p[1]);
+    ::close(in[1]);
+    ::close(out[0]);
     return false;
   }
-  ::fcntl(p[1], F_SETFL, O_NONBLOCK);
-  printer_fd_ = p[1];
-  printer_pid_ = pid;
+  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+  auto run = std::make_shared<PrinterRun>();
+  run->command = command;
+  run->pid = pid;
+  int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  // The watcher takes none of the process's signals.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  bool watched = true;
+  try {
+    std::thread([run, fd = out[0], pidfd] { run->watch(fd, pidfd); }).detach();
+  } catch (...) {
+    watched = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!watched) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(in[1]);
+    ::close(out[0]);
+    if (pidfd >= 0) ::close(pidfd);
+    return false;
+  }
+  printer_fd_ = in[1];
+  printer_run_ = run;
+  printer_runs_.push_back(std::move(run));
   return true;
 }
 
-void Machine::printer_close() {
+// The job ends: the target is closed, so a command sees the end of its
+// input and goes on to finish by itself.
+void Machine::printer_end_job() {
   if (printer_fd_ >= 0) ::close(printer_fd_);
   printer_fd_ = -1;
-  if (printer_pid_ <= 0) return;
-  // The command sees the end of its input; it gets a moment to finish with
-  // what it was sent, and one that goes on longer is left to run.
-  pid_t pid = printer_pid_;
-  printer_pid_ = -1;
-  if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
-  int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    ::poll(&p, 1, 2000);
-    ::close(pidfd);
-  }
-  ::waitpid(pid, nullptr, WNOHANG);
+  printer_run_.reset();
 }
+
+// What a command that has ended leaves: a failure is the next status's
+// fault (and ends the job it was printing), and what it failed with or
+// said is kept for the user.
+void Machine::printer_account(PrinterRun& run) {
+  std::lock_guard lk(run.mu);
+  const bool failed = run.failed();
+  if (failed) {
+    printer_fault_ = kPrnIoError;
+    if (printer_run_.get() == &run) {
+      printer_end_job();
+      printer_failed_ = true;
+    }
+  }
+  if (!failed && run.lines.empty()) return;
+  std::string note = "printer command '" + shown(run.command) + "' ";
+  if (WIFEXITED(run.status) && WEXITSTATUS(run.status) != 0)
+    note += "exited with status " + std::to_string(WEXITSTATUS(run.status));
+  else if (WIFSIGNALED(run.status))
+    note += "was killed by signal " + std::to_string(WTERMSIG(run.status)) + " (" +
+            shown(strsignal(WTERMSIG(run.status))) + ")";
+  else if (failed)
+    note += "ended with status " + std::to_string(run.status);
+  else
+    note += "said";
+  note += run.lines.empty() ? "\n" : ":\n";
+  for (const std::string& line : run.lines) note += "  " + shown(line) + "\n";
+  printer_notes_.push_back(std::move(note));
+  if (printer_notes_.size() > 3) {
+    printer_notes_.erase(printer_notes_.begin());
+    ++printer_notes_dropped_;
+  }
+}
+
+// Takes in the commands that have ended, and ends a job the printer has
+// been idle for its time-out.
+void Machine::printer_tick() {
+  if (printer_runs_.empty() && printer_fd_ < 0 && !printer_failed_) return;
+  for (size_t i = 0; i < printer_runs_.size();) {
+    if (printer_runs_[i]->ended.load()) {
+      auto run = printer_runs_[i];
+      printer_runs_.erase(printer_runs_.begin() + long(i));
+      printer_account(*run);
+    } else {
+      ++i;
+    }
+  }
+  if ((printer_fd_ >= 0 || printer_failed_) && !printer_writing_ &&
+      now_us_ - printer_last_us_ >= uint64_t(cfg_.printer_timeout_ms) * 1000) {
+    printer_end_job();
+    printer_failed_ = false;
+  }
+}
+
+// The moment the job ends if the printer stays idle (an open one, or a
+// failed one whose writes fail until then); 0 with no job.
+uint64_t Machine::printer_wake_us() const {
+  if (printer_fd_ < 0 && !printer_failed_) return 0;
+  return printer_last_us_ + uint64_t(cfg_.printer_timeout_ms) * 1000;
+}
+
+size_t Machine::printer_commands_running() const {
+  size_t n = 0;
+  for (const auto& run : printer_runs_) n += run->ended.load() ? 0 : 1;
+  return n;
+}
+
+std::string Machine::printer_finish() {
+  printer_end_job();
+  printer_failed_ = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPrinterFinishMs);
+  for (const auto& run : printer_runs_) {
+    std::unique_lock lk(run->mu);
+    run->cv.wait_until(lk, deadline, [&] { return run->ended.load(); });
+  }
+  for (const auto& run : printer_runs_) {
+    if (run->ended.load()) {
+      printer_account(*run);
+      continue;
+    }
+    // Left to finish on its own; what it said so far is shown.
+    std::lock_guard lk(run->mu);
+    if (run->lines.empty()) continue;
+    std::string note = "printer command '" + shown(run->command) + "' is still running; it said:\n";
+    for (const std::string& line : run->lines) note += "  " + shown(line) + "\n";
+    printer_notes_.push_back(std::move(note));
+  }
+  printer_runs_.clear();
+  std::string report;
+  if (printer_notes_dropped_ > 0)
+    report += "(" + std::to_string(printer_notes_dropped_) +
+              " earlier runs of the printer command failed or wrote messages)\n";
+  for (const std::string& note : printer_notes_) report += note;
+  printer_notes_.clear();
+  printer_notes_dropped_ = 0;
+  return report;
+}
+
+// ---- the port and the device ------------------------------------------------------------
 
 // What the open target can do now. A write of no bytes finds a device that
 // refuses every byte (a full disk, /dev/full); poll a pipe that is full or
 // whose reader is gone.
 uint8_t Machine::printer_probe() {
   if (write_quietly(printer_fd_, "", 0) < 0 && errno != EAGAIN) {
-    printer_close();
+    printer_end_job();
     return kPrnIoError;
   }
   pollfd p{printer_fd_, POLLOUT, 0};
   int n = ::poll(&p, 1, 0);
   if (n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-    printer_close();
+    printer_end_job();
     return kPrnIoError;
   }
   if (n <= 0 || !(p.revents & POLLOUT)) return kPrnSelected;  // busy
@@ -159,6 +446,16 @@ uint8_t Machine::printer_status(uint16_t port) {
   if (cfg_.printer_status) return *cfg_.printer_status;
   if (cfg_.capture_printer) return kPrnReady;
   if (cfg_.printer.empty()) return kPrnTimeout;
+  printer_tick();
+  printer_last_us_ = now_us_;
+  if (printer_fault_ != 0) {
+    // Reported once; the job it spoilt is over.
+    const uint8_t fault = printer_fault_;
+    printer_fault_ = 0;
+    printer_end_job();
+    printer_failed_ = true;
+    return fault;
+  }
   uint8_t status = printer_open() ? printer_probe() : uint8_t(kPrnIoError);
   printer_failed_ = status == kPrnIoError;
   return status;
@@ -175,33 +472,54 @@ DosResult Machine::printer_write(const void* data, size_t len) {
     printer_chunks_.push_back(len);
     return okv(uint32_t(len));
   }
+  printer_tick();
+  printer_last_us_ = now_us_;
   if (printer_failed_ || !printer_open()) {
     printer_failed_ = true;
     return fail(kErrWriteFault);
   }
+  struct Writing {
+    bool& flag;
+    explicit Writing(bool& f) : flag(f) { flag = true; }
+    ~Writing() { flag = false; }
+  } writing(printer_writing_);
   auto* in = static_cast<const uint8_t*>(data);
   size_t taken = 0;
   uint64_t last_taken_us = now_us_;
-  const uint64_t keys_before = keys_pushed_;
   while (taken < len) {
-    ssize_t n = write_quietly(printer_fd_, in + taken, len - taken);
+    // The job is over when its command ended with a failure meanwhile.
+    ssize_t n = -1;
+    int err = EPIPE;
+    if (printer_fd_ >= 0) {
+      n = write_quietly(printer_fd_, in + taken, len - taken);
+      err = errno;
+    }
     if (n > 0) {
       taken += size_t(n);
-      last_taken_us = now_us_;
+      last_taken_us = printer_last_us_ = now_us_;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      // The reader is gone, the disk is full, the device failed.
-      printer_close();
+    if (n < 0 && err == EINTR) continue;
+    if (n < 0 && err != EAGAIN) {
+      // The reader is gone, the disk is full, the device failed: the job is
+      // over, and the next status says so.
+      printer_end_job();
       printer_failed_ = true;
+      printer_fault_ = kPrnIoError;
       if (taken == 0) return fail(kErrWriteFault);
       break;
     }
-    // Busy: wait as the BIOS does, with time passing and keys coming in.
-    if (keys_pushed_ != keys_before || now_us_ - last_taken_us >= kPrinterWaitUs) break;
+    // Busy: wait as the BIOS does, with time passing and keys coming in;
+    // only the printer's time-out ends the write short.
+    if (now_us_ - last_taken_us >= kPrinterWaitUs) {
+      if (printer_fault_ == 0) printer_fault_ = kPrnTimeout | kPrnSelected;
+      break;
+    }
+    pollfd p{printer_fd_, POLLOUT, 0};
+    ::poll(&p, 1, int(kPrinterPollUs / 1000));
     yield(Yield::Delay, now_us_ + kPrinterPollUs);
   }
+  printer_last_us_ = now_us_;
   return okv(uint32_t(taken));
 }
 

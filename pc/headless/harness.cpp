@@ -137,7 +137,11 @@ void Harness::on_yield(Machine& m, Yield why, uint64_t until_us) {
     if (std::uncaught_exceptions() > 0) return;
     throw Abandon{};
   }
-  if (why == Yield::Retrace || why == Yield::Delay) {
+  // A wait for input that the machine wants back from at a set moment: with
+  // nothing queued, the person pauses until then.
+  const bool wait_for_input = why == Yield::KeyWait || why == Yield::Idle;
+  const bool timed_wait = wait_for_input && input_.empty() && until_us > m.now_us();
+  if (why == Yield::Retrace || why == Yield::Delay || timed_wait) {
     // Pause before time crosses the goal, so that the program has done all
     // it does before that moment.
     for (;;) {
@@ -171,8 +175,9 @@ void Harness::on_yield(Machine& m, Yield why, uint64_t until_us) {
       if (abandon_) throw Abandon{};
     }
   }
+  if (timed_wait) return;
   bool waiting = false;
-  if (why == Yield::KeyWait || why == Yield::Idle) {
+  if (wait_for_input) {
     if (!input_.empty()) {
       Input in = input_.front();
       input_.pop_front();

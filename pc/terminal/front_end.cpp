@@ -56,13 +56,14 @@ void TerminalFrontEnd::on_yield(Machine& m, Yield why, uint64_t until_us) {
       delivered_ = false;
       int fd = m.stdin_wait_fd();
       host_.watch_input(fd);
-      wait_until(m, kForever, [&] { return delivered_ || (fd >= 0 && m.stdin_ready()); });
+      wait_until(m, until_us > m.now_us() ? until_us : kForever,
+                 [&] { return delivered_ || (fd >= 0 && m.stdin_ready()); });
       host_.watch_input(-1);
       m.advance_time_to(host_.now_us());
       return;
     }
     case Yield::KeyWait:
-      wait_until(m, kForever, [&] { return m.keys_waiting() > 0; });
+      wait_until(m, until_us > m.now_us() ? until_us : kForever, [&] { return m.keys_waiting() > 0; });
       m.advance_time_to(host_.now_us());
       return;
     case Yield::Retrace:

@@ -20,6 +20,7 @@ int run(const Program& program, int argc, char** argv) {
 
   Config cfg;
   if (const char* p = std::getenv("PC_PRINTER")) cfg.printer = p;
+  cfg.printer_timeout_ms = printer_timeout_ms_from(std::getenv("PC_PRINTER_TIMEOUT"));
   cfg.directory = ".";
   cfg.stdin_redirected = !isatty(STDIN_FILENO);
   cfg.stdout_redirected = !isatty(STDOUT_FILENO);
@@ -46,7 +47,7 @@ int run(const Program& program, int argc, char** argv) {
 
   int code = 0;
   bool hung_up = false;
-  std::string error;
+  std::string error, printer_notes;
   {
     Machine m(cfg);
     m.set_front_end(fe.get());
@@ -70,10 +71,12 @@ int run(const Program& program, int argc, char** argv) {
     }
     m.set_front_end(nullptr);
     tty->restore(fe->frame().text.data(), fe->frame().mode);
+    printer_notes = m.printer_finish();
   }
   tty.reset();
   if (hung_up) end_as_hangup();
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+  if (!printer_notes.empty()) std::fprintf(stderr, "%s: %s", name.c_str(), printer_notes.c_str());
   return code;
 }
 

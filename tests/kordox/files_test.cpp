@@ -91,14 +91,19 @@ TEST(PrinterTargets, CtrlXStopsAJobOnAPrinterThatStopsTakingBytes) {
   h->run_for_ms(1000);  // the printer has been full for a while
   ASSERT_EQ(h->state(), pc::headless::State::Paused) << "the program waits on the printer";
   EXPECT_EQ(h->text(12, 21, 39), "  Now Printing... Press [^X] to Abort  ");
-  const uint64_t pressed_ms = h->now_ms();
   h->press("Ctrl+X");
+  // The key does not cut the line being sent short: the line waits for the
+  // printer until its time-out, which began before the key.
+  h->run_for_ms(1000);
+  ASSERT_EQ(h->state(), pc::headless::State::Paused);
+  EXPECT_EQ(h->text(12, 21, 39), "  Now Printing... Press [^X] to Abort  ") << "still sending the line";
+  // Then the key stops the job; the form feed, which still fits, takes no
+  // further time-out, and no further line waits for the printer.
+  h->run_for_ms(uint32_t(pc::Machine::kPrinterWaitUs / 1000) - 1000 + 100);
+  EXPECT_EQ(h->dump(), page) << "the reader's page is back";
+  EXPECT_EQ(h->machine().keys_waiting(), 0u);
   h->run_until_wait();
   ASSERT_EQ(h->state(), pc::headless::State::Waiting);
-  // The line being sent comes up short at the key; only the form feed then
-  // waits for the printer, no further line does.
-  EXPECT_LT(h->now_ms() - pressed_ms, 2 * pc::Machine::kPrinterWaitUs / 1000);
-  EXPECT_EQ(h->dump(), page) << "the reader's page is back";
   const std::string got = printer.take();
   ASSERT_FALSE(got.empty());
   ASSERT_LE(got.size(), size_t(printer.capacity)) << "nothing after the printer was full";

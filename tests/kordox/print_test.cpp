@@ -12,6 +12,7 @@
 
 #include "kordox_test.h"
 #include "pc/frontend.h"
+#include "tests/pc/host_conditions.h"
 #include "viewer/print.h"
 #include "viewer_fixture.h"
 
@@ -224,6 +225,140 @@ INSTANTIATE_TEST_SUITE_P(
                       stop_case{"AltOStopsOnItsSecondByte", {"Alt+O"}, 1},
                       stop_case{"OtherKeysAreSwallowed", {"x", "Esc", "Enter"}, 29}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a real printer: a command ---------------------------------------------------
+
+using pc::fixtures::eventually;
+using pc::fixtures::file_bytes;
+
+// The reader on a document, printing to `command`.
+std::unique_ptr<Harness> reader_printing_to(std::vector<uint8_t> doc, const std::string& command) {
+  auto h = start_reader(std::move(doc));
+  pc::Config& cfg = h->machine().config();
+  cfg.capture_printer = false;
+  cfg.printer = command;
+  return h;
+}
+
+bool job_done(Harness& h, int n) { return eventually([&] { return h.file_exists("job-" + std::to_string(n)); }); }
+
+TEST(PrintingToACommand, EachF2IsOneRunOfTheCommandEndedWhenThePrinterIsIdle) {
+  const std::vector<std::string> lines = numbered_lines(0, 29);
+  auto h = reader_printing_to(numbered_document(30), "");
+  h->machine().config().printer = pc::fixtures::printer_command("record " + h->dir().string());
+  const uint32_t timeout = h->machine().config().printer_timeout_ms;
+  for (int job = 1; job <= 3; ++job) {
+    SCOPED_TRACE(job);
+    h->key("F2");
+    h->run_for_ms(timeout - 100);
+    EXPECT_TRUE(h->machine().printer_job_open()) << "idle for less than the time-out";
+    EXPECT_FALSE(h->file_exists("job-" + std::to_string(job)));
+    h->run_until_wait();
+    EXPECT_FALSE(h->machine().printer_job_open());
+    ASSERT_TRUE(job_done(*h, job));
+    EXPECT_EQ(h->read_file("job-" + std::to_string(job)), printed(lines));
+    EXPECT_TRUE(in_reader(*h));
+  }
+  EXPECT_EQ(h->machine().printer_finish(), "");
+  EXPECT_FALSE(h->file_exists("job-4"));
+}
+
+TEST(PrintingToACommand, OneThatFailedIsNotReadyAtTheNextF2AndStartedAgainAtTheOneAfter) {
+  auto h = reader_printing_to(numbered_document(30), "");
+  const std::string dir = h->dir().string();
+  // The first run takes a line and fails, as a spooler with nowhere to
+  // send the job does; every later one prints.
+  h->machine().config().printer = "|if [ -e " + dir + "/tried ]; then exec " + PRINTER_COMMAND + " record " + dir +
+                                  "; fi; touch " + dir + "/tried; read x; echo no default destination >&2; exit 1";
+  const std::string page = h->dump();
+  feed(*h, "F2");
+  EXPECT_EQ(h->dump(), page);
+  EXPECT_EQ(h->beeps(), 0u) << "the first job goes to the command";
+  ASSERT_TRUE(eventually([&] { return h->machine().printer_commands_running() == 0; }));
+  h->key("F2");
+  h->run_for_ms(10);
+  EXPECT_TRUE(not_ready_shown(*h)) << h->dump();
+  h->run_until_wait();
+  EXPECT_EQ(h->dump(), page);
+  feed(*h, "F2");
+  ASSERT_TRUE(job_done(*h, 1));
+  EXPECT_EQ(h->read_file("job-1"), printed(numbered_lines(0, 29)));
+  EXPECT_EQ(h->machine().printer_finish(),
+            "printer command '" + h->machine().config().printer.substr(1) +
+                "' exited with status 1:\n  no default destination\n");
+}
+
+struct slow_case {
+  const char* name;
+  std::vector<const char*> struck;  // one key at each pause while the job runs
+  bool stops;                       // the job stops at Ctrl+X
+};
+
+void PrintTo(const slow_case& c, std::ostream* os) { *os << c.name; }
+
+class SlowPrinter : public ::testing::TestWithParam<slow_case> {};
+
+// A printer that takes a few KB a second, and keys pressed while it prints.
+TEST_P(SlowPrinter, EveryLineArrivesInOrderWhateverKeysArePressed) {
+  const slow_case& c = GetParam();
+  constexpr int kLines = 6000;  // more than a pipe holds
+  auto h = reader_printing_to(numbered_document(kLines), "");
+  h->machine().config().printer = pc::fixtures::printer_command("slow 16000 " + (h->dir() / "out").string());
+  const std::string page = h->dump();
+  h->key("F2");
+  size_t pressed = 0;
+  for (;;) {
+    h->run_for_ms(50);
+    if (h->state() != State::Paused || h->text(12, 21, 39) != "  Now Printing... Press [^X] to Abort  ") break;
+    if (pressed < c.struck.size()) h->press(c.struck[pressed++]);
+  }
+  EXPECT_EQ(pressed, c.struck.size()) << "every key was pressed while the job ran";
+  h->run_until_wait();
+  EXPECT_EQ(h->dump(), page) << "the keys do not reach the reader";
+  EXPECT_EQ(h->machine().keys_waiting(), 0u);
+  // What the pipe held when the job ended comes at the printer's pace.
+  ASSERT_TRUE(eventually([&] { return h->machine().printer_commands_running() == 0; }));
+  EXPECT_EQ(h->machine().printer_finish(), "");
+  const std::string got = file_bytes(h->dir() / "out");
+  if (!c.stops) {
+    EXPECT_EQ(got, printed(numbered_lines(0, kLines - 1)));
+    return;
+  }
+  // Whole lines up to the one being sent at the key, then the form feed.
+  ASSERT_GE(got.size(), 13u);
+  const int last = int((got.size() - 2) / 12) - 1;
+  EXPECT_LT(last, kLines - 1);
+  EXPECT_EQ(got, printed(numbered_lines(0, last)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SlowPrinter,
+    ::testing::Values(slow_case{"OtherKeysAreSwallowed", {"a", "Down", "Esc", "Enter", "x"}, false},
+                      slow_case{"CtrlXStopsAfterTheWholeLine", {"b", "Ctrl+X"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A command that stops reading: each write waits until the printer's
+// time-out and then comes up short, so Ctrl+X ends the job.
+TEST(PrintingToACommand, OneThatStopsReadingTimesOutAndIsNotReadyAtTheNextF2) {
+  auto h = reader_printing_to(numbered_document(6000), "");
+  pc::fixtures::Leftover child(h->dir() / "pid");
+  h->machine().config().printer = "|echo $$ > " + (h->dir() / "pid").string() + "; exec sleep 60";
+  const std::string page = h->dump();
+  h->key("F2");
+  h->run_for_ms(1000);
+  ASSERT_EQ(h->state(), State::Paused) << "the program waits on the printer";
+  EXPECT_EQ(h->text(12, 21, 39), "  Now Printing... Press [^X] to Abort  ");
+  h->press("Ctrl+X");
+  // The line being sent times out; then the key stops the job, and the form
+  // feed takes one more time-out at most.
+  h->run_for_ms(uint32_t(2 * pc::Machine::kPrinterWaitUs / 1000));
+  EXPECT_EQ(h->dump(), page);
+  h->run_until_wait();
+  h->key("F2");
+  h->run_for_ms(10);
+  EXPECT_TRUE(not_ready_shown(*h)) << h->dump();
+  h->run_until_wait();
+}
 
 // ---- the export -------------------------------------------------------------
 

@@ -34,11 +34,7 @@ namespace {
 class Dos : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '-');  // a parameterised test's "Name/1"
-    dir_ = fs::temp_directory_path() / ("pc-dos-" + std::to_string(::getpid()) + "-" + test);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = pc::fixtures::fresh_test_dir("pc-dos");
     cfg_.directory = dir_;
   }
   void TearDown() override {
@@ -693,7 +689,7 @@ class KeyAtDelay : public pc::FrontEnd {
   int n_;
 };
 
-TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
+TEST_F(Dos, ABusyPrinterWaitsThroughKeysUntilItsTimeOut) {
   pc::fixtures::StalledPrinter printer(dir_ / "printer.fifo");
   const int capacity = printer.capacity;
   cfg_.printer = printer.path.string();
@@ -702,15 +698,20 @@ TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
   m.set_front_end(&fe);
   EXPECT_EQ(m.printer_status(), pc::kPrnReady);
   const std::string page(uint16_t(capacity + 1000), 'p');
-  // A reader that takes nothing: the pipe fills, the wait ends at the key.
+  // A reader that takes nothing: the pipe fills, and the write waits on
+  // through the key struck meanwhile, which goes into the keyboard buffer.
   uint64_t t = m.now_us();
   auto r = m.dos_write(4, page.data(), uint16_t(page.size()));
   ASSERT_TRUE(r) << r.error;
   EXPECT_EQ(r.value, uint32_t(capacity));
-  EXPECT_EQ(fe.delays_, 5);
-  EXPECT_EQ(m.now_us() - t, 5 * pc::Machine::kPrinterPollUs + 1);
+  EXPECT_GT(fe.delays_, 5);
+  EXPECT_EQ(m.keys_waiting(), 1u);
+  EXPECT_GE(m.now_us() - t, pc::Machine::kPrinterWaitUs);
+  EXPECT_LT(m.now_us() - t, pc::Machine::kPrinterWaitUs + 2 * pc::Machine::kPrinterPollUs);
+  // The next status reports the time-out, once; the one after it the
+  // printer as it is, busy.
+  EXPECT_EQ(m.printer_status(), pc::kPrnTimeout | pc::kPrnSelected);
   EXPECT_EQ(m.printer_status(), pc::kPrnSelected) << "busy";
-  // No key: the printer gives up after its wait.
   t = m.now_us();
   r = m.dos_write(4, page.data(), 10);
   ASSERT_TRUE(r) << r.error;
@@ -719,11 +720,13 @@ TEST_F(Dos, ABusyPrinterWaitsThenComesUpShortAndAKeyEndsTheWait) {
   EXPECT_LT(m.now_us() - t, pc::Machine::kPrinterWaitUs + 2 * pc::Machine::kPrinterPollUs);
   // Emptied, it takes bytes again; with its reader gone it fails.
   EXPECT_EQ(printer.take(), page.substr(0, size_t(capacity)));
+  EXPECT_EQ(m.printer_status(), pc::kPrnTimeout | pc::kPrnSelected);
   EXPECT_EQ(m.printer_status(), pc::kPrnReady);
   EXPECT_EQ(m.dos_write(4, "ok", 2).value, 2u);
   printer.leave();
   EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault);
   EXPECT_EQ(m.dos_write(4, "lost", 4).error, pc::kErrWriteFault) << "failed until asked again";
+  EXPECT_EQ(m.printer_status(), pc::kPrnIoError) << "the write's failure";
   EXPECT_EQ(m.printer_status(), pc::kPrnIoError) << "a FIFO without a reader can't be opened";
   m.set_front_end(nullptr);
 }

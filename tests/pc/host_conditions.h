@@ -17,14 +17,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace pc::fixtures {
+
+// An empty directory for the running test, named after it.
+inline std::filesystem::path fresh_test_dir(const std::string& prefix) {
+  std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(test.begin(), test.end(), '/', '-');  // a parameterised test's "Name/1"
+  auto dir = std::filesystem::temp_directory_path() /
+             (prefix + "-" + std::to_string(::getpid()) + "-" + test);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
 
 // A directory beside dir, which no name of a run in dir may reach.
 struct OutsideDir {
@@ -67,6 +85,62 @@ class StalledPrinter {
 
  private:
   int reader_ = -1;
+};
+
+#ifdef PRINTER_COMMAND
+// The tests' printer command (tests/pc/printer_command.cpp) with its
+// arguments, as a printer setting.
+inline std::string printer_command(const std::string& args) {
+  return std::string("|") + PRINTER_COMMAND + " " + args;
+}
+#endif
+
+// Waits in real time until done() holds, with a generous limit: what a
+// printer command does happens beside the machine's own time.
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+inline std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// A process that a printer command leaves running, known by the process id
+// it wrote into a file ("echo $$ > FILE; exec ..."): ended with the test.
+class Leftover {
+ public:
+  explicit Leftover(std::filesystem::path pid_file) : file_(std::move(pid_file)) {}
+  ~Leftover() {
+    if (pid() > 0) ::kill(pid(), SIGKILL);
+  }
+  // The process id, once the command has written it (0 until then).
+  pid_t pid() {
+    if (pid_ == 0) {
+      const std::string text = file_bytes(file_);
+      if (!text.empty() && text.back() == '\n') pid_ = pid_t(std::stol(text));
+    }
+    return pid_;
+  }
+  // Its state letter in /proc (R, S, Z...), or 0 once it is gone (reaped).
+  char state() {
+    std::ifstream f("/proc/" + std::to_string(pid()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), {});
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+  }
+
+ private:
+  std::filesystem::path file_;
+  pid_t pid_ = 0;
 };
 
 class PrivateMount {

@@ -856,5 +856,34 @@ TEST(RealTerminal, ThePrinterSettingSendsHandleFourToAFileOrACommand) {
   ASSERT_SHOWS(p, "printer failed");
 }
 
+TEST(RealTerminal, APrinterJobEndsWhileTheProgramWaitsAndTheCommandsWordsComeAfterIt) {
+  Pane::Setup with_printer;
+  with_printer.env = "PC_PRINTER_TIMEOUT=0.5 PC_PRINTER=" +
+                     quote("|cat > job.txt; touch ended; echo no destination >&2; exit 1");
+  Pane p(with_printer);
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  p.keys("p");
+  ASSERT_SHOWS(p, "printer took 12 bytes");
+  // Idle for its time-out while the program waits for a key, the job ends:
+  // the command sees the end of its input.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(p.dir() / "ended") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(p.dir() / "ended"));
+  std::ifstream f(p.dir() / "job.txt", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "\rprinted.\n\r\x0c");
+  // What it said is not written over the program's screen...
+  p.keys("u");
+  ASSERT_SHOWS(p, "key #2");
+  EXPECT_EQ(p.screen().find("no destination"), std::string::npos) << p.screen();
+  // ...but on the terminal once the program has ended, the command named.
+  p.keys("q");
+  ASSERT_SHOWS(p, "status=7");
+  ASSERT_SHOWS(p, "terminal_probe: printer command 'cat > job.txt;");
+  ASSERT_SHOWS(p, "with status 1:");
+  ASSERT_SHOWS(p, "  no destination");
+}
+
 }  // namespace
 }  // namespace pc::terminal

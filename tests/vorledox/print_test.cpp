@@ -1,4 +1,8 @@
 // P: the question, and the document sent to the printer device.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
 #include "compact_viewer/viewer.h"
 #include "pc/frontend.h"
 #include "tests/pc/host_conditions.h"
@@ -238,6 +242,163 @@ TEST(Print, PrinterNotReadyEndsSilently) {
   EXPECT_FALSE(v->ended());
   v.keys("Down");
   EXPECT_EQ(v->text(7, 1, 8), "Line two");
+}
+
+// ---- a real printer: a command, a terminal ---------------------------------------
+
+using pc::fixtures::eventually;
+using pc::fixtures::file_bytes;
+
+const std::string kPrinting = "Printing document...Press ESC to abort";
+
+void print_to(Viewer& v, const std::string& target) {
+  pc::Config& cfg = v->machine().config();
+  cfg.capture_printer = false;
+  cfg.printer = target;
+}
+
+std::string printing_prompt() { return kPrinting + std::string(74 - kPrinting.size(), ' '); }
+
+TEST(PrintingToACommand, EachPrintIsOneRunOfTheCommand) {
+  Viewer v(kDoc);
+  print_to(v, pc::fixtures::printer_command("record " + v->dir().string()));
+  for (int job = 1; job <= 3; ++job) {
+    SCOPED_TRACE(job);
+    v.keys("P Y");
+    ASSERT_TRUE(eventually([&] { return v->file_exists("job-" + std::to_string(job)); }));
+    EXPECT_EQ(v->read_file("job-" + std::to_string(job)), "Line one\r\nLine two\r\n\x0C");
+    EXPECT_FALSE(v->ended());
+  }
+  EXPECT_EQ(v->machine().printer_finish(), "");
+  EXPECT_FALSE(v->file_exists("job-4"));
+}
+
+struct slow_case {
+  const char* name;
+  std::vector<const char*> struck;  // one key at each pause while the job runs
+  bool esc;                         // the job stops at ESC
+};
+
+void PrintTo(const slow_case& c, std::ostream* os) { *os << c.name; }
+
+class SlowPrinter : public ::testing::TestWithParam<slow_case> {};
+
+// A printer that takes a few KB a second, and keys pressed while it prints.
+TEST_P(SlowPrinter, EveryByteArrivesInOrderUntilEsc) {
+  const slow_case& c = GetParam();
+  const std::string doc = chunked_document(80000);  // more than a pipe holds
+  Viewer v(doc);
+  print_to(v, pc::fixtures::printer_command("slow 16000 " + (v->dir() / "out").string()));
+  v.keys("P");
+  v->key("Y");
+  size_t pressed = 0;
+  for (;;) {
+    v->run_for_ms(50);
+    if (v->state() != pc::headless::State::Paused || prompt(v) != printing_prompt()) break;
+    if (pressed < c.struck.size()) v->press(c.struck[pressed++]);
+  }
+  EXPECT_EQ(pressed, c.struck.size()) << "every key was pressed while the job ran";
+  v.keys();
+  EXPECT_FALSE(v->ended());
+  EXPECT_EQ(prompt(v), std::string(74, ' '));
+  EXPECT_EQ(v->machine().keys_waiting(), 0u);
+  // What the pipe held when the job ended comes at the printer's pace.
+  ASSERT_TRUE(eventually([&] { return v->machine().printer_commands_running() == 0; }));
+  EXPECT_EQ(v->machine().printer_finish(), "");
+  const std::string got = file_bytes(v->dir() / "out");
+  if (!c.esc) {
+    EXPECT_EQ(got, doc);
+    return;
+  }
+  EXPECT_EQ(got.size() % 255, 0u) << "whole chunks";
+  EXPECT_LT(got.size(), doc.size());
+  EXPECT_EQ(got, doc.substr(0, got.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SlowPrinter,
+    ::testing::Values(slow_case{"OtherKeysWaitForTheKeyLoop", {"x", "Down", "Up"}, false},
+                      slow_case{"EscStopsBetweenChunks", {"Esc"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrintingToACommand, EscDuringAStalledPrintStopsItAndTheViewerStaysOpen) {
+  const std::string doc = chunked_document(72000);
+  Viewer v(doc);
+  pc::fixtures::Leftover child(v->dir() / "pid");
+  print_to(v, "|echo $$ > " + (v->dir() / "pid").string() + "; exec sleep 60");
+  v.keys("P");
+  v->key("Y");
+  v->run_for_ms(1000);
+  ASSERT_EQ(v->state(), pc::headless::State::Paused) << "the chunk waits on the printer";
+  EXPECT_EQ(prompt(v), printing_prompt());
+  v->press("Esc");
+  v.keys();  // the chunk times out
+  EXPECT_FALSE(v->ended()) << "the ESC stopped the job and did not quit as well";
+  EXPECT_EQ(prompt(v), std::string(74, ' '));
+  EXPECT_EQ(v->machine().keys_waiting(), 0u);
+  v.keys("Down");
+  EXPECT_EQ(v->text(7, 1, 14), "chunked line 1");
+}
+
+TEST(PrintingToACommand, AReaderThatGoesAwayStopsThePrintAtOnceAndTheNextStartsItAgain) {
+  const std::string doc = chunked_document(72000);
+  Viewer v(doc);
+  const std::string dir = v->dir().string();
+  // The first run takes 1000 bytes and goes; every later one records.
+  print_to(v, "|if [ -e " + dir + "/tried ]; then exec " + PRINTER_COMMAND + " record " + dir + "; fi; touch " +
+                  dir + "/tried; exec head -c 1000 > " + dir + "/first");
+  v.keys("P");
+  v->key("Y");
+  v->run_for_ms(1000);  // less than the printer's time-out
+  EXPECT_EQ(prompt(v), std::string(74, ' ')) << "the write failed at once";
+  v.keys();
+  EXPECT_FALSE(v->ended());
+  EXPECT_EQ(v->read_file("first"), doc.substr(0, 1000));
+  v.keys("P Y");
+  ASSERT_TRUE(eventually([&] { return v->file_exists("job-1"); }));
+  EXPECT_EQ(v->read_file("job-1"), doc);
+}
+
+// A terminal as the printer (a pty whose other side is read only after the
+// job): it takes part of the chunk that finds it full.
+TEST(PrintingToATerminal, AChunkTakenInPartStopsThePrint) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave_path = ::ptsname(master);
+  const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+  const std::string doc = chunked_document(300000);
+  {
+    Viewer v(doc);
+    print_to(v, slave_path);
+    v.keys("P");
+    v->key("Y");
+    // One time-out of the printer ends the job: no chunk is sent after the
+    // one taken in part.
+    v->run_for_ms(uint32_t(pc::Machine::kPrinterWaitUs / 1000 * 3 / 2));
+    EXPECT_EQ(prompt(v), std::string(74, ' '));
+    v.keys();
+    EXPECT_FALSE(v->ended());
+  }
+  std::string got;
+  char buf[4096];
+  pollfd p{master, POLLIN, 0};
+  while (::poll(&p, 1, 200) > 0) {
+    ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+  }
+  ::close(slave);
+  ::close(master);
+  ASSERT_FALSE(got.empty());
+  ASSERT_NE(got.size() % 255, 0u) << "the printer took part of a chunk";
+  EXPECT_EQ(got, doc.substr(0, got.size()));
 }
 
 }  // namespace
