@@ -595,6 +595,7 @@ TEST_P(EveryTerminalType, RunsTheProgramOrSaysItCannotMoveTheCursor) {
     ASSERT_TRUE(p.started());
     if (!moves) {
       EXPECT_EQ(p.exit_status(), 1);
+      p.drain();  // what it wrote before it ended may not have been read yet
       EXPECT_NE(p.seen().find("\"" + term + "\" cannot move the cursor"), std::string::npos)
           << p.seen();
       continue;
