@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "tools/cruncher/screen_source.h"
-#include "viewer/crunch/crunch.h"
+#include "kordox/crunch/crunch.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 
 // The model is the harness's own: out of the coverage, like its checks.
 #pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
-#include "tests/terminal/vt_model.h"
+#include "tests/pc/terminal/vt_model.h"
 #pragma clang attribute pop
 
 namespace {

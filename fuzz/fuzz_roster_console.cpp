@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
-#include "roster_editor/console.h"
+#include "tv2edit/console.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
-#include "roster_editor/roster.h"
+#include "tv2edit/roster.h"
 
 int tv2edit_main(pc::Machine& m);
 

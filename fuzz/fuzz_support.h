@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/frontend.h"
+#include "pc/front_end.h"
 #include "pc/machine.h"
 
 // The harness's own checks: left out of the coverage that steers the fuzzer

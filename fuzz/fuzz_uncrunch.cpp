@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
-#include "viewer/crunch/crunch.h"
+#include "kordox/crunch/crunch.h"
 
 namespace {
 

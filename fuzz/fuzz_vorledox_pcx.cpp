@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compact_viewer/viewer.h"
+#include "vorledox/compact_viewer.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "compact_viewer/viewer.h"
-#include "compact_viewer/vorledox.h"
+#include "vorledox/compact_viewer.h"
+#include "vorledox/vorledox.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
 

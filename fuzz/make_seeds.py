@@ -187,14 +187,14 @@ def seeds(build):
     }
 
     screens = {name: crunched(build, rel) for name, rel in [
-        ('frame_screen', 'compact_viewer/frame_screen.cpp'),
+        ('frame_screen', 'vorledox/frame_screen.cpp'),
         ('mode_screen', 'documents/mode_screen.cpp'),
         ('exit_screen', 'documents/exit_screen.cpp')]}
     out['fuzz_uncrunch'] = dict(screens, cut_runs=b'\x1b\x0e\x14AB\x18\x19\x05C\x1a\x03',
                                 past_screen=b'\x1a\xff*' * 12)
 
     out['fuzz_cruncher'] = {
-        'frame_screen.scr': src('compact_viewer', 'frame_screen.scr'),
+        'frame_screen.scr': src('vorledox', 'frame_screen.scr'),
         'mode_screen.scr': src('documents', 'mode_screen.scr'),
         'exit_screen.scr': src('documents', 'exit_screen.scr'),
         'bad_source.scr': src('tests', 'crunch', 'bad_source.scr'),
@@ -258,7 +258,7 @@ def seeds(build):
                                + b'\x00' + name(b'LOOP') + b'\x02' + b'\x00' + name(b'Sub\\Back.lnk') + b'\x00',
     }
 
-    out['fuzz_renderer'] = renderer_seeds(crunched(build, 'compact_viewer/frame_screen.cpp'))
+    out['fuzz_renderer'] = renderer_seeds(crunched(build, 'vorledox/frame_screen.cpp'))
 
     out['fuzz_terminal_input'] = {
         'keys': b'\x03' + b'\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5C\x1bx' + 'é'.encode() + b'\r\x7f',

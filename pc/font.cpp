@@ -1,6 +1,8 @@
 // The machine's 8x8 font of characters 00h-7Fh, drawn here: each printable
 // glyph is a 5x7 design (rows top to bottom, '#' set), placed one column in
 // from the left with the bottom row free for descenders and underlines.
+#include "pc/font.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>

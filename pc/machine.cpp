@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/frontend.h"
+#include "pc/front_end.h"
+#include "pc/font.h"
 #include "pc/machine_internal.h"
 
 namespace pc {
-
-// Built-in font of characters 00h-7Fh (font.cpp).
-const uint8_t* font8x8();
 
 namespace {
 

@@ -5,7 +5,7 @@
 // runs on it, and the programs never touch the host directly.
 //
 // Every service that waits or polls is a yield point: the machine hands
-// control to its front end (see frontend.h), which shows the screen, turns
+// control to its front end (see front_end.h), which shows the screen, turns
 // host input into BIOS input and passes time (really or virtually).
 #pragma once
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <thread>
 
-#include "pc/frontend.h"
+#include "pc/front_end.h"
 #include "pc/machine.h"
 
 namespace pc::headless {

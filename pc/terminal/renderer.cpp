@@ -709,13 +709,13 @@ void Renderer::emit(std::string& out) {
   if (cl.visible) {
     move_to(out, cl.row, cl.col);
     if (cursor_shape_ != cl.shape) {
-      char buf[8], *p = buf;
+      char shape[8], *p = shape;
       *p++ = '\x1b';
       *p++ = '[';
       p = put_decimal(p, unsigned(cl.shape));
       *p++ = ' ';
       *p++ = 'q';
-      append(out, buf, p);
+      append(out, shape, p);
       cursor_shape_ = cl.shape;
     }
     if (cursor_visible_ != 1) out += "\x1b[?25h";

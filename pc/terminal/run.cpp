@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "pc/terminal/front_end.h"
+#include "pc/terminal/terminal_front_end.h"
 #include "pc/terminal/terminal.h"
 #include "pc/terminal/tty.h"
 

@@ -13,7 +13,7 @@
 
 #include <termios.h>
 
-#include "pc/terminal/front_end.h"
+#include "pc/terminal/terminal_front_end.h"
 #include "pc/terminal/key_map.h"
 #include "pc/terminal/renderer.h"
 

@@ -7,7 +7,7 @@
 
 #include "kordox_test.h"
 #include "tools/dox_build/dox_builder.h"
-#include "viewer/embedded_document.h"
+#include "kordox/embedded_document.h"
 
 namespace {
 

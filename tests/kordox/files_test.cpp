@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/pc/host_conditions.h"
-#include "viewer/print.h"
+#include "kordox/print.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/console.h"
+#include "kordox/console/console.h"
 #include "pc/headless/harness.h"
 #include "pc/machine.h"
 #include "tools/dox_build/dox_builder.h"
-#include "viewer/toolkit/text_window.h"
+#include "kordox/toolkit/text_window.h"
 
 namespace kordox_test {
 
@@ -52,7 +52,7 @@ inline std::unique_ptr<pc::headless::Harness> run_toolkit(
     std::function<void(kordox::toolkit&)> body, pc::Config cfg = {}) {
   auto h = std::make_unique<pc::headless::Harness>(
       [body](pc::Machine& m) {
-        pc::ConsoleLib console(m);
+        kordox::ConsoleLib console(m);
         kordox::toolkit tk(m, console);
         body(tk);
         return 0;

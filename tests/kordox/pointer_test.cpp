@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
-#include "viewer/toolkit/pointer.h"
+#include "kordox/toolkit/pointer.h"
 
 namespace {
 

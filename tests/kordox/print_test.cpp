@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kordox_test.h"
-#include "pc/frontend.h"
+#include "pc/front_end.h"
 #include "tests/pc/host_conditions.h"
-#include "viewer/print.h"
+#include "kordox/print.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       port_case{"AllThree", 0x29, std::nullopt, false, false},
                       port_case{"IoErrorAfterInit", 0x90, uint8_t(0x98), false, true},
                       port_case{"TimeOutAfterInitIsReady", 0x90, uint8_t(0x91), true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct stop_case {
   const char* name;
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An extended key is two bytes: Alt+O's scan code is 24.
                       stop_case{"AltOStopsOnItsSecondByte", {"Alt+O"}, 1},
                       stop_case{"OtherKeysAreSwallowed", {"x", "Esc", "Enter"}, 29}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // ---- a real printer: a command ---------------------------------------------------
 
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SlowPrinter,
     ::testing::Values(slow_case{"OtherKeysAreSwallowed", {"a", "Down", "Esc", "Enter", "x"}, false},
                       slow_case{"CtrlXStopsAfterTheWholeLine", {"b", "Ctrl+X"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // A command that stops reading: each write waits until the printer's
 // time-out and then comes up short, so Ctrl+X ends the job.
@@ -557,6 +557,6 @@ INSTANTIATE_TEST_SUITE_P(
                      [](Harness& h) { std::filesystem::create_directory(h.dir() / "ASCII.DOX"); }},
         // A disk that takes part of the file: it is not reported done.
         blocked_case{"DiskFull", [](Harness& h) { h.machine().config().disk_free = 100; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include "kordox_test.h"
 #include "viewer_fixture.h"
-#include "viewer/embedded_document.h"
-#include "viewer/reader.h"
+#include "kordox/embedded_document.h"
+#include "kordox/reader.h"
 
 int kordox_main(pc::Machine& machine);
 

@@ -9,8 +9,8 @@
 
 #include "kordox_test.h"
 #include "viewer_fixture.h"
-#include "viewer/reader.h"
-#include "viewer/search.h"
+#include "kordox/reader.h"
+#include "kordox/search.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         case_search{"ArrowLeavesTheToggle", "WoRd", "Down", {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
         // The o with umlaut is not the letter o.
         case_search{"AccentedIsAnotherLetter", "ord", "", {{2, 3, 4, 7, 8, 9}, {2, 3, 4}, {3, 4, 5}, {}, {}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(SearchMarks, EqualLettersNeverOverlap) {
   auto h = start_reader(document_of({"AAAA and", "AAA and", "aAaAa"}));
@@ -254,7 +254,7 @@ TEST(SearchMarks, EqualLettersNeverOverlap) {
 struct reader_fixture {
   std::vector<uint8_t> doc;
   pc::Machine machine;
-  pc::ConsoleLib console{machine};
+  kordox::ConsoleLib console{machine};
   kordox::toolkit tk{machine, console};
   kordox::reader_state rs;
   explicit reader_fixture(std::vector<uint8_t> d) : doc(std::move(d)), rs(machine, console, tk, doc) {
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A document of one page is examined twice.
         page_walk{"OnePageTwice", 5, "", "Line 00003", {0, 0}, 0},
         page_walk{"TwentyThreeLines", 23, "", "Line", {0, 1}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(SearchPages, EscOnAShownPageLeavesTheReaderThere) {
   auto h = start_reader(numbered_document(100));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kordox_test.h"
-#include "viewer/toolkit/text_window.h"
+#include "kordox/toolkit/text_window.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kordox_test.h"
-#include "viewer/reader.h"
+#include "kordox/reader.h"
 
 namespace kordox_test {
 
@@ -56,10 +56,10 @@ inline std::unique_ptr<pc::headless::Harness> viewer_program(
   auto d = std::make_shared<std::vector<uint8_t>>(std::move(doc));
   return std::make_unique<pc::headless::Harness>(
       [d, body](pc::Machine& m) {
-        pc::ConsoleLib console(m);
+        kordox::ConsoleLib console(m);
         kordox::toolkit tk(m, console);
         kordox::reader_state rs(m, console, tk, *d);
-        console.set_cursor_type(pc::CursorType::None);
+        console.set_cursor_type(kordox::CursorType::None);
         rs.document_window = kordox::window_create(tk, nullptr, 0, 3, 80, 22, 14, 1, 0, 0);
         rs.status_window = kordox::window_create(tk, nullptr, 0, 1, 80, 1, 0, 7, 0, 0);
         read_header(rs, *d);

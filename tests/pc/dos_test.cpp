@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/frontend.h"
+#include "pc/front_end.h"
 #include "pc/headless/harness.h"
 #include "pc/machine.h"
 #include "tests/pc/host_conditions.h"
@@ -226,7 +226,7 @@ class DosNames : public Dos, public ::testing::WithParamInterface<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, DosNames, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "ByComponent" : "ByKernel"; });
+                         [](const auto& test_case) { return test_case.param ? "ByComponent" : "ByKernel"; });
 
 TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
   fs::create_directories(outside() / "deep");

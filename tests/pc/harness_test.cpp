@@ -1,7 +1,7 @@
 // A small test-only program driven end to end through the headless front end.
 #include <gtest/gtest.h>
 
-#include "pc/console.h"
+#include "kordox/console/console.h"
 #include "pc/headless/harness.h"
 
 namespace {
@@ -11,7 +11,7 @@ using pc::headless::Harness;
 // Shows a prompt, echoes keys until Esc (polling, as a DOS program does),
 // counts the frames it waited for on F5, prints on F2, saves on F3.
 int echo_program(pc::Machine& m) {
-  pc::ConsoleLib con(m);
+  kordox::ConsoleLib con(m);
   con.text_attribute(0x1F);
   con.clear_screen();
   con.put_text("Type:");

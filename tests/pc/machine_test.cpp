@@ -1,7 +1,7 @@
 // The BIOS-level services that the programs rely on.
 #include <gtest/gtest.h>
 
-#include "pc/console.h"
+#include "kordox/console/console.h"
 #include "pc/machine.h"
 
 namespace {
@@ -282,7 +282,7 @@ TEST(Clock, DelayPassesMachineTime) {
 
 TEST(ConsoleLib, WindowOutputWrapsAndScrollsInsideIt) {
   Machine m;
-  pc::ConsoleLib con(m);
+  kordox::ConsoleLib con(m);
   con.window(11, 3, 13, 4);  // 3 columns, 2 rows
   con.text_colour(14);
   con.text_background(1);
@@ -296,15 +296,15 @@ TEST(ConsoleLib, WindowOutputWrapsAndScrollsInsideIt) {
   EXPECT_EQ(con.where_y(), 2);
   con.goto_xy(9, 1);  // outside: ignored
   EXPECT_EQ(con.where_x(), 2);
-  con.set_cursor_type(pc::CursorType::None);
+  con.set_cursor_type(kordox::CursorType::None);
   EXPECT_FALSE(m.get_cursor().visible());
-  con.set_cursor_type(pc::CursorType::Normal);
+  con.set_cursor_type(kordox::CursorType::Normal);
   EXPECT_TRUE(m.get_cursor().visible());
 }
 
 TEST(ConsoleLib, MoveTextHandlesOverlap) {
   Machine m;
-  pc::ConsoleLib con(m);
+  kordox::ConsoleLib con(m);
   for (int c = 1; c <= 10; ++c) m.poke(Machine::kColourText, uint16_t((c - 1) * 2), uint8_t('0' + c % 10));
   ASSERT_TRUE(con.move_text(1, 1, 10, 1, 3, 1));
   EXPECT_EQ(cell(m, 1, 3) & 0xFF, '1');

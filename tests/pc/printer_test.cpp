@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/frontend.h"
+#include "pc/front_end.h"
 #include "pc/machine.h"
 #include "tests/pc/host_conditions.h"
 
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "exited with status 1:\n  ?[2J?]0;x?bad news ??\xE2\x82\xAC\n"},
         said_case{"ALongLineIsCut", "cat > /dev/null; head -c 300 /dev/zero | tr '\\0' x",
                   "said:\n  " + std::string(200, 'x') + "...\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Steps of a printer's life, and what each gives.
 struct step {
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "read x; kill -9 $$",
                    {status_is(pc::kPrnReady), writes(true), command_ended(), status_is(pc::kPrnIoError),
                     status_is(pc::kPrnReady), writes(true)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PrinterHost, CommandsAreReapedAsTheyEnd) {
   pc::fixtures::Leftover child(dir_ / "pid");

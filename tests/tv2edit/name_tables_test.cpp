@@ -1,6 +1,6 @@
 // The built-in name tables: their entries, the trimming of the stored list
 // lines, the item categories, and a store that runs out of items.
-#include "roster_editor/name_tables.h"
+#include "tv2edit/name_tables.h"
 
 #include <gtest/gtest.h>
 

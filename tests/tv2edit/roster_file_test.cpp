@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "roster_editor/roster.h"
+#include "tv2edit/roster.h"
 #include "tests/pc/host_conditions.h"
 #include "tests/tv2edit/tv2edit_fixture.h"
 
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::optional<PrivateMount>(std::move(m));
                       },
                       true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace tv2edit::testing

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "roster_editor/name_tables.h"
+#include "tv2edit/name_tables.h"
 
 namespace tv2edit {
 namespace {

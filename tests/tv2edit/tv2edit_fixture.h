@@ -12,7 +12,7 @@
 
 #include "pc/headless/harness.h"
 #include "pc/machine.h"
-#include "roster_editor/flow.h"
+#include "tv2edit/flow.h"
 
 namespace tv2edit::testing {
 

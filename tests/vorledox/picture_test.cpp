@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "compact_viewer/viewer.h"
+#include "vorledox/compact_viewer.h"
 #include "tests/vorledox/vorledox_test.h"
 #include "tools/pcxart/art.h"
 
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         // be the palette's first byte, and the run is left out.
         DecodeCase{"run_byte_last_before_the_palette_left_out", std::string("\x01\x02\xC5", 3),
                    {{0, 1}, {1, 2}}, 20}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Pictures, FileOver65535BytesReadInItsFirst65535) {
   // Pixel data, then within the first 65535 bytes a palette P ending at

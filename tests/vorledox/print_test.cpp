@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <termios.h>
 
-#include "compact_viewer/viewer.h"
-#include "pc/frontend.h"
+#include "vorledox/compact_viewer.h"
+#include "pc/front_end.h"
 #include "tests/pc/host_conditions.h"
 #include "tests/vorledox/vorledox_test.h"
 
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SlowPrinter,
     ::testing::Values(slow_case{"OtherKeysWaitForTheKeyLoop", {"x", "Down", "Up"}, false},
                       slow_case{"EscStopsBetweenChunks", {"Esc"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(PrintingToACommand, EscDuringAStalledPrintStopsItAndTheViewerStaysOpen) {
   const std::string doc = chunked_document(72000);

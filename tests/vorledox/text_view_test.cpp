@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"eighty_character_lines_down", kWide, "Down", 1},
         MoveCase{"eighty_character_lines_down_down", kWide, "Down Down", 2},
         MoveCase{"eighty_character_lines_up", kWide, "Down Down Up", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // PgDn: the 15th row of the old view becomes the first row of the new one.
 TEST(TextView, PageDownKeepsTheLastRowAsTheFirst) {

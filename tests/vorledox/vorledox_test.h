@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compact_viewer/vorledox.h"
+#include "vorledox/vorledox.h"
 #include "pc/headless/harness.h"
 
 namespace vorledox_test {

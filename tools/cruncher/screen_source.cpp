@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "pc/cp437.h"
-#include "viewer/crunch/crunch.h"
+#include "kordox/crunch/crunch.h"
 
 namespace cruncher {
 
