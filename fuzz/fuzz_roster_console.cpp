@@ -20,8 +20,8 @@
 namespace {
 
 void check_cursor(const tv2edit::Console& con) {
-  if (con.CursorRow() < 1 || con.CursorRow() > 25 || con.CursorColumn() < 1 ||
-      con.CursorColumn() > 81)
+  if (con.cursor_row() < 1 || con.cursor_row() > 25 || con.cursor_column() < 1 ||
+      con.cursor_column() > 81)
     fuzz::fail("the console cursor left the screen");
 }
 
@@ -55,19 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       switch ((setup + asked) & 3) {
         case 0: {
           float v = 0;
-          con.LineInput("Value", v);
+          con.line_input("Value", v);
           check_number(v);
           break;
         }
         case 1: {
           double v = 0;
-          con.LineInput("", v);
+          con.line_input("", v);
           check_number(v);
           break;
         }
         default: {
           std::string t;
-          con.LineInput("Name", t);
+          con.line_input("Name", t);
           check_text(t);
           break;
         }

@@ -33,7 +33,7 @@ std::array<bool, kRecordLength> editor_bytes() {
                  f::SpellPointsCopy, f::Gems, f::HitPoints, f::Experience, f::Gold, f::Magic,
                  f::Level, f::HitPointsCopy})
     mark(v);
-  for (int n = 1; n <= 7; ++n) mark(*f::Stat(n));
+  for (int n = 1; n <= 7; ++n) mark(*f::stat(n));
   for (int s = 1; s <= 12; ++s) mark(*f::ItemSlot(s));
   return own;
 }

@@ -17,11 +17,11 @@ namespace {
 constexpr uint8_t kBlank = ' ';
 constexpr uint32_t kReportPauseMs = 500;  // before the report's key wait
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Sign position, the digits (no leading zero, no point for whole values,
 // `digits` significant digits at most), one trailing blank.
-std::string NumberText(double value, int digits) {
+std::string number_text(double value, int digits) {
   if (value == 0) value = 0;  // no negative zero
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*G", digits, value);
@@ -33,13 +33,13 @@ std::string NumberText(double value, int digits) {
 
 // Handle 0 or 1 is redirected when it is a file, or a device that is
 // neither console input nor console output.
-bool Redirected(pc::Machine& m, uint16_t handle) {
+bool redirected(pc::Machine& m, uint16_t handle) {
   pc::DosResult info = m.dos_device_info(handle);
   if (!info) return true;
   return (info.value & 0x80) == 0 || (info.value & 0x03) == 0;
 }
 
-bool KnownExtendedKey(uint8_t s) {
+bool known_extended_key(uint8_t s) {
   using namespace scan;
   switch (s) {
     case kUp: case kDown: case kLeft: case kRight: case kHome: case kEnd: case kIns: case kDel:
@@ -54,7 +54,7 @@ bool KnownExtendedKey(uint8_t s) {
   return (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50);
 }
 
-bool IsFunctionKey(uint8_t s) {
+bool is_function_key(uint8_t s) {
   return (s >= scan::kF1 && s <= scan::kF10) || s == scan::kF11 || s == scan::kF12;
 }
 
@@ -64,7 +64,7 @@ struct FormatField {
   bool number = false;
 };
 
-std::optional<FormatField> FieldAt(std::string_view format, size_t pos) {
+std::optional<FormatField> field_at(std::string_view format, size_t pos) {
   if (format[pos] == '#') {
     size_t end = pos;
     while (end < format.size() && format[end] == '#') ++end;
@@ -78,19 +78,19 @@ std::optional<FormatField> FieldAt(std::string_view format, size_t pos) {
   return std::nullopt;
 }
 
-bool HasField(std::string_view format) {
+bool has_field(std::string_view format) {
   for (size_t i = 0; i < format.size(); ++i)
-    if (FieldAt(format, i)) return true;
+    if (field_at(format, i)) return true;
   return false;
 }
 
-size_t SkipLeadingBlanks(std::string_view line) {
+size_t skip_leading_blanks(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) ++i;
   return i;
 }
 
-size_t SkipBlanks(std::string_view line, size_t i) {
+size_t skip_blanks(std::string_view line, size_t i) {
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   return i;
 }
@@ -102,10 +102,10 @@ size_t SkipBlanks(std::string_view line, size_t i) {
 Console::Console(pc::Machine& machine) : m_(machine) {
   auto [major, minor] = m_.dos_version();
   if (major < 2) m_.exit(0);
-  output_redirected_ = Redirected(m_, 1);
-  input_redirected_ = Redirected(m_, 0);
+  output_redirected_ = redirected(m_, 1);
+  input_redirected_ = redirected(m_, 0);
   if (major == 2 && minor < 10) {
-    WriteStdout("\r\nRequires DOS 2.10 or later\r\n");
+    write_stdout("\r\nRequires DOS 2.10 or later\r\n");
     m_.exit(0);
   }
   pc::CursorState c = m_.get_cursor();
@@ -119,55 +119,55 @@ Console::~Console() { m_.dos_set_break_check(break_check_at_start_); }
 
 // ---- screen --------------------------------------------------------------------
 
-void Console::PutCell(int row, int column, uint8_t ch) {
+void Console::put_cell(int row, int column, uint8_t ch) {
   uint16_t off = uint16_t(((row - 1) * kColumns + (column - 1)) * 2);
   uint16_t seg = m_.text_segment();
   m_.poke(seg, off, ch);
   m_.poke(seg, uint16_t(off + 1), attr_);
 }
 
-void Console::SyncCursor() {
+void Console::sync_cursor() {
   m_.set_cursor_pos(uint8_t(row_ - 1), uint8_t(std::min(col_, kColumns) - 1));
 }
 
-void Console::ScrollUp() {
+void Console::scroll_up() {
   uint16_t seg = m_.text_segment();
   constexpr uint32_t kRowBytes = kColumns * 2;
   m_.copy({seg, 0}, {seg, uint16_t(kRowBytes)}, (kScrollBottom - 1) * kRowBytes);
-  for (int c = 1; c <= kColumns; ++c) PutCell(kScrollBottom, c, kBlank);
+  for (int c = 1; c <= kColumns; ++c) put_cell(kScrollBottom, c, kBlank);
   ++scrolls_;
 }
 
-void Console::LineEnd() {
+void Console::line_end() {
   col_ = 1;
   if (row_ < kScrollBottom) {
     ++row_;
   } else {
     row_ = kScrollBottom;
-    ScrollUp();
+    scroll_up();
   }
-  SyncCursor();
+  sync_cursor();
 }
 
-void Console::WriteChar(uint8_t ch) {
-  if (col_ > kColumns) LineEnd();
-  PutCell(row_, col_, ch);
+void Console::write_char(uint8_t ch) {
+  if (col_ > kColumns) line_end();
+  put_cell(row_, col_, ch);
   ++col_;
 }
 
-void Console::PlaceCursor(std::optional<int> row, std::optional<int> column) {
-  if (row && (*row < 1 || *row > kRows)) Fatal(failure::kIllegalFunctionCall);
-  if (column && (*column < 1 || *column > kColumns)) Fatal(failure::kIllegalFunctionCall);
+void Console::place_cursor(std::optional<int> row, std::optional<int> column) {
+  if (row && (*row < 1 || *row > kRows)) fatal(failure::kIllegalFunctionCall);
+  if (column && (*column < 1 || *column > kColumns)) fatal(failure::kIllegalFunctionCall);
   if (row) row_ = *row;
   if (column) col_ = *column;
-  SyncCursor();
+  sync_cursor();
 }
 
-void Console::SetColours(int foreground, std::optional<int> background,
+void Console::set_colours(int foreground, std::optional<int> background,
                          std::optional<int> border) {
-  if (foreground < 0 || foreground > 31) Fatal(failure::kIllegalFunctionCall);
-  if (background && (*background < 0 || *background > 15)) Fatal(failure::kIllegalFunctionCall);
-  if (border && (*border < 0 || *border > 15)) Fatal(failure::kIllegalFunctionCall);
+  if (foreground < 0 || foreground > 31) fatal(failure::kIllegalFunctionCall);
+  if (background && (*background < 0 || *background > 15)) fatal(failure::kIllegalFunctionCall);
+  if (border && (*border < 0 || *border > 15)) fatal(failure::kIllegalFunctionCall);
   fg_ = foreground;
   if (background) bg_ = *background;
   attr_ = uint8_t((bg_ & 7) * 16 + (fg_ & 15) + (fg_ >= 16 ? 128 : 0));
@@ -178,37 +178,37 @@ void Console::SetColours(int foreground, std::optional<int> background,
   }
 }
 
-void Console::ClearScreen() {
+void Console::clear_screen() {
   for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kColumns; ++c) PutCell(r, c, kBlank);
+    for (int c = 1; c <= kColumns; ++c) put_cell(r, c, kBlank);
   row_ = col_ = 1;
-  SyncCursor();
+  sync_cursor();
 }
 
 // ---- output --------------------------------------------------------------------
 
-void Console::WriteItem(std::string_view item, Ending ending) {
+void Console::write_item(std::string_view item, Ending ending) {
   int room = kColumns - (col_ - 1);
-  if (int(item.size()) > room && col_ != 1) LineEnd();
-  for (char ch : item) WriteChar(uint8_t(ch));
-  if (ending == Ending::LineEnd) LineEnd();
-  SyncCursor();
+  if (int(item.size()) > room && col_ != 1) line_end();
+  for (char ch : item) write_char(uint8_t(ch));
+  if (ending == Ending::LineEnd) line_end();
+  sync_cursor();
 }
 
-void Console::WriteText(std::string_view text, Ending ending) { WriteItem(text, ending); }
+void Console::write_text(std::string_view text, Ending ending) { write_item(text, ending); }
 
-void Console::WriteNumber(double value, Ending ending) {
-  WriteItem(NumberText(value, 16), ending);
+void Console::write_number(double value, Ending ending) {
+  write_item(number_text(value, 16), ending);
 }
 
-void Console::WriteNumber(float value, Ending ending) {
-  WriteItem(NumberText(double(value), 7), ending);
+void Console::write_number(float value, Ending ending) {
+  write_item(number_text(double(value), 7), ending);
 }
 
-void Console::WriteFormatted(std::string_view format, std::initializer_list<FormatItem> items) {
-  if (!HasField(format)) {
-    for (char ch : format) WriteChar(uint8_t(ch));
-    SyncCursor();
+void Console::write_formatted(std::string_view format, std::initializer_list<FormatItem> items) {
+  if (!has_field(format)) {
+    for (char ch : format) write_char(uint8_t(ch));
+    sync_cursor();
     return;
   }
   size_t pos = 0;
@@ -220,8 +220,8 @@ void Console::WriteFormatted(std::string_view format, std::initializer_list<Form
         if (!wrap) return std::nullopt;
         pos = 0;
       }
-      if (auto f = FieldAt(format, pos)) return f;
-      WriteChar(uint8_t(format[pos++]));
+      if (auto f = field_at(format, pos)) return f;
+      write_char(uint8_t(format[pos++]));
     }
   };
   for (const FormatItem& item : items) {
@@ -229,8 +229,8 @@ void Console::WriteFormatted(std::string_view format, std::initializer_list<Form
     pos += f.width;
     std::string out;
     if (f.number) {
-      if (!item.is_number()) Fatal(failure::kIllegalFunctionCall);
-      double whole = ToInteger(item.number());
+      if (!item.is_number()) fatal(failure::kIllegalFunctionCall);
+      double whole = to_integer(item.number());
       if (whole == 0) whole = 0;
       char buf[400];
       std::snprintf(buf, sizeof buf, "%.0f", whole);
@@ -238,35 +238,35 @@ void Console::WriteFormatted(std::string_view format, std::initializer_list<Form
       if (out.size() > f.width) out.insert(out.begin(), '%');
       else out.insert(out.begin(), f.width - out.size(), ' ');
     } else {
-      if (item.is_number()) Fatal(failure::kIllegalFunctionCall);
+      if (item.is_number()) fatal(failure::kIllegalFunctionCall);
       out = std::string(item.text().substr(0, f.width));
       out.resize(f.width, ' ');
     }
-    for (char ch : out) WriteChar(uint8_t(ch));
+    for (char ch : out) write_char(uint8_t(ch));
   }
   next_field(false);
-  SyncCursor();
+  sync_cursor();
 }
 
 // ---- keyboard ------------------------------------------------------------------
 
-uint8_t Console::ReadStdinByte() {
+uint8_t Console::read_stdin_byte() {
   uint8_t b = 0;
   pc::DosResult r = m_.dos_read(0, &b, 1);
-  if (!r || r.value == 0) End();
+  if (!r || r.value == 0) end();
   return b;
 }
 
-std::string Console::PollKey() {
+std::string Console::poll_key() {
   if (input_redirected_) {
     stdin_after_cr_ = false;
-    return std::string(1, char(ReadStdinByte()));
+    return std::string(1, char(read_stdin_byte()));
   }
   if (!m_.key_peek()) return "";
   uint16_t key = m_.key_read();
   uint8_t ch = uint8_t(key), sc = uint8_t(key >> 8);
   if (ch != 0) return std::string(1, char(ch));
-  if (sc != 0 && KnownExtendedKey(sc)) return ExtendedKey(sc);
+  if (sc != 0 && known_extended_key(sc)) return extended_key(sc);
   return "";  // an extended key the console does not know, or Ctrl+Break
 }
 
@@ -278,35 +278,35 @@ class Console::LineEditor {
   explicit LineEditor(Console& c)
       : c_(c), base_row_(c.row_), base_col_(c.col_), scrolls_(c.scrolls_) {}
 
-  std::string Run() {
+  std::string run() {
     for (;;) {
-      PlaceCursor();
+      place_cursor();
       uint16_t key = c_.m_.key_read();
       uint8_t ch = uint8_t(key), sc = uint8_t(key >> 8);
-      if (ch == 0 && sc == 0) Break();
+      if (ch == 0 && sc == 0) ctrl_break();
       if (ch == 0) {
-        Extended(sc);
+        extended(sc);
         continue;
       }
       switch (ch) {
         case '\r':
-          Finish();
+          finish();
           return line_;
-        case 27: Erase(0); break;
+        case 27: erase(0); break;
         case '\b':
           if (cur_ > 0) {
             size_t old = line_.size();
             line_.erase(--cur_, 1);
-            Redraw(cur_, old);
+            redraw(cur_, old);
           }
           break;
         case '\t':
-          for (size_t n = 8 - cur_ % 8; n > 0; --n) Type(' ');
+          for (size_t n = 8 - cur_ % 8; n > 0; --n) type(' ');
           break;
-        case 3: Break();
+        case 3: ctrl_break();
         default:
           if (ch < 32 || ch == 127) c_.m_.beep();
-          else Type(ch);
+          else type(ch);
       }
     }
   }
@@ -317,7 +317,7 @@ class Console::LineEditor {
   };
 
   // Keeps the remembered cells in step with rows 1 to 24 scrolling up.
-  void Follow() {
+  void follow() {
     int d = int(c_.scrolls_ - scrolls_);
     if (d == 0) return;
     scrolls_ = c_.scrolls_;
@@ -329,42 +329,42 @@ class Console::LineEditor {
   }
 
   // The console position just after slot i - 1 (the pending 81 after column 80).
-  Cell After(size_t i) const {
+  Cell after(size_t i) const {
     if (i == 0) return {base_row_, base_col_};
     return {cells_[i - 1].row, cells_[i - 1].col + 1};
   }
 
-  void Show(size_t slot, uint8_t ch) {
-    Follow();
+  void show(size_t slot, uint8_t ch) {
+    follow();
     if (slot < cells_.size()) {
-      if (cells_[slot].row >= 1) c_.PutCell(cells_[slot].row, cells_[slot].col, ch);
+      if (cells_[slot].row >= 1) c_.put_cell(cells_[slot].row, cells_[slot].col, ch);
       return;
     }
-    Cell at = After(slot);
+    Cell at = after(slot);
     c_.row_ = std::max(at.row, 1);
     c_.col_ = at.col;
-    if (c_.col_ > kColumns) c_.LineEnd();
-    Follow();
+    if (c_.col_ > kColumns) c_.line_end();
+    follow();
     cells_.push_back({c_.row_, c_.col_});
-    c_.PutCell(c_.row_, c_.col_, ch);
+    c_.put_cell(c_.row_, c_.col_, ch);
     ++c_.col_;
   }
 
   // Shows the line from slot `from` on and blanks the slots up to old_len.
-  void Redraw(size_t from, size_t old_len) {
-    for (size_t i = from; i < line_.size(); ++i) Show(i, uint8_t(line_[i]));
-    for (size_t i = line_.size(); i < old_len; ++i) Show(i, kBlank);
+  void redraw(size_t from, size_t old_len) {
+    for (size_t i = from; i < line_.size(); ++i) show(i, uint8_t(line_[i]));
+    for (size_t i = line_.size(); i < old_len; ++i) show(i, kBlank);
   }
 
-  void PlaceCursor() {
-    Follow();
-    Cell at = cur_ < cells_.size() ? cells_[cur_] : After(cur_);
+  void place_cursor() {
+    follow();
+    Cell at = cur_ < cells_.size() ? cells_[cur_] : after(cur_);
     c_.row_ = std::max(at.row, 1);
     c_.col_ = at.col;
-    c_.SyncCursor();
+    c_.sync_cursor();
   }
 
-  void Type(uint8_t ch) {
+  void type(uint8_t ch) {
     if (insert_ || cur_ == line_.size()) {
       if (line_.size() >= size_t(kLineMax)) {
         c_.m_.beep();
@@ -372,73 +372,73 @@ class Console::LineEditor {
       }
       size_t old = line_.size();
       line_.insert(cur_, 1, char(ch));
-      Redraw(cur_, old);
+      redraw(cur_, old);
     } else {
       line_[cur_] = char(ch);
-      Show(cur_, ch);
+      show(cur_, ch);
     }
     ++cur_;
   }
 
   // Erases from slot `from` to the end of the line.
-  void Erase(size_t from) {
+  void erase(size_t from) {
     size_t old = line_.size();
     line_.resize(from);
     cur_ = std::min(cur_, from);
-    Redraw(from, old);
+    redraw(from, old);
   }
 
-  void Move(size_t to) {
+  void move(size_t to) {
     cur_ = to;
     insert_ = false;
   }
 
-  void Extended(uint8_t sc) {
+  void extended(uint8_t sc) {
     size_t n = line_.size();
     switch (sc) {
-      case scan::kLeft: Move(cur_ > 0 ? cur_ - 1 : 0); break;
-      case scan::kRight: Move(std::min(cur_ + 1, n)); break;
-      case scan::kHome: Move(0); break;
-      case scan::kEnd: Move(n); break;
+      case scan::kLeft: move(cur_ > 0 ? cur_ - 1 : 0); break;
+      case scan::kRight: move(std::min(cur_ + 1, n)); break;
+      case scan::kHome: move(0); break;
+      case scan::kEnd: move(n); break;
       case scan::kCtrlLeft: {
         size_t i = cur_;
         while (i > 0 && line_[i - 1] == ' ') --i;
         while (i > 0 && line_[i - 1] != ' ') --i;
-        Move(i);
+        move(i);
         break;
       }
       case scan::kCtrlRight: {
         size_t i = cur_;
         while (i < n && line_[i] != ' ') ++i;
         while (i < n && line_[i] == ' ') ++i;
-        Move(i);
+        move(i);
         break;
       }
       case scan::kDel:
         if (cur_ < n) {
           line_.erase(cur_, 1);
-          Redraw(cur_, n);
+          redraw(cur_, n);
         }
         break;
-      case scan::kCtrlEnd: Erase(cur_); break;
+      case scan::kCtrlEnd: erase(cur_); break;
       case scan::kIns: insert_ = !insert_; break;
       default:
-        if (!IsFunctionKey(sc)) c_.m_.beep();
+        if (!is_function_key(sc)) c_.m_.beep();
     }
   }
 
   // The console cursor after the last character, then the line end.
-  void Finish() {
-    Follow();
-    Cell at = After(line_.size());
+  void finish() {
+    follow();
+    Cell at = after(line_.size());
     c_.row_ = std::max(at.row, 1);
     c_.col_ = at.col;
-    c_.LineEnd();
+    c_.line_end();
   }
 
-  [[noreturn]] void Break() {
-    PlaceCursor();
-    c_.Break();
+  [[noreturn]] void ctrl_break() {
+    place_cursor();
+    c_.ctrl_break();
   }
 
   Console& c_;
@@ -450,10 +450,10 @@ class Console::LineEditor {
   bool insert_ = false;
 };
 
-std::string Console::ReadRedirectedLine() {
+std::string Console::read_redirected_line() {
   std::string line;
   for (;;) {
-    uint8_t b = ReadStdinByte();
+    uint8_t b = read_stdin_byte();
     if (b == '\r') {
       stdin_after_cr_ = true;
       break;
@@ -466,37 +466,37 @@ std::string Console::ReadRedirectedLine() {
     if (b == '\n') break;
     if (line.size() < size_t(kLineMax)) {
       line += char(b);
-      WriteChar(b);
+      write_char(b);
     }
   }
-  LineEnd();
+  line_end();
   return line;
 }
 
-std::string Console::ReadLine() {
-  if (input_redirected_) return ReadRedirectedLine();
-  return LineEditor(*this).Run();
+std::string Console::read_line() {
+  if (input_redirected_) return read_redirected_line();
+  return LineEditor(*this).run();
 }
 
 template <typename Real>
-void Console::InputNumber(std::string_view prompt, Real& target) {
+void Console::input_number(std::string_view prompt, Real& target) {
   for (;;) {
-    WriteItem(prompt, Ending::None);
-    WriteItem("? ", Ending::None);
-    std::string line = ReadLine();
+    write_item(prompt, Ending::None);
+    write_item("? ", Ending::None);
+    std::string line = read_line();
     // One number: sign, digits, decimal point, exponent; a line without
     // digits is 0. Trailing blanks are allowed, nothing else.
-    size_t i = SkipLeadingBlanks(line), start = i;
+    size_t i = skip_leading_blanks(line), start = i;
     if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
     size_t digits = 0;
-    for (; i < line.size() && IsDigit(line[i]); ++i) ++digits;
+    for (; i < line.size() && is_digit(line[i]); ++i) ++digits;
     if (i < line.size() && line[i] == '.')
-      for (++i; i < line.size() && IsDigit(line[i]); ++i) ++digits;
+      for (++i; i < line.size() && is_digit(line[i]); ++i) ++digits;
     if (digits > 0 && i < line.size() && (line[i] == 'E' || line[i] == 'e')) {
       size_t j = i + 1;
       if (j < line.size() && (line[j] == '+' || line[j] == '-')) ++j;
-      if (j < line.size() && IsDigit(line[j])) {
-        while (j < line.size() && IsDigit(line[j])) ++j;
+      if (j < line.size() && is_digit(line[j])) {
+        while (j < line.size() && is_digit(line[j])) ++j;
         i = j;
       }
     }
@@ -504,34 +504,34 @@ void Console::InputNumber(std::string_view prompt, Real& target) {
     if (value == 0) value = 0;
     bool overflow = !std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<Real>::max());
     if (overflow) {
-      LineEnd();
-      WriteItem("Overflow", Ending::None);
-    } else if (SkipBlanks(line, i) == line.size()) {
+      line_end();
+      write_item("Overflow", Ending::None);
+    } else if (skip_blanks(line, i) == line.size()) {
       target = Real(value);
       return;
     }
-    LineEnd();
-    WriteItem("Redo from start", Ending::LineEnd);
+    line_end();
+    write_item("Redo from start", Ending::LineEnd);
   }
 }
 
-void Console::LineInput(std::string_view prompt, float& target) { InputNumber(prompt, target); }
+void Console::line_input(std::string_view prompt, float& target) { input_number(prompt, target); }
 
-void Console::LineInput(std::string_view prompt, double& target) { InputNumber(prompt, target); }
+void Console::line_input(std::string_view prompt, double& target) { input_number(prompt, target); }
 
-void Console::LineInput(std::string_view prompt, std::string& target) {
+void Console::line_input(std::string_view prompt, std::string& target) {
   for (;;) {
-    WriteItem(prompt, Ending::None);
-    WriteItem("? ", Ending::None);
-    std::string line = ReadLine();
-    size_t i = SkipLeadingBlanks(line);
+    write_item(prompt, Ending::None);
+    write_item("? ", Ending::None);
+    std::string line = read_line();
+    size_t i = skip_leading_blanks(line);
     std::string_view rest = std::string_view(line).substr(i);
     std::string text;
     bool ok;
     if (!rest.empty() && rest[0] == '"') {
       size_t close = rest.find('"', 1);
       text = std::string(rest.substr(1, close == rest.npos ? rest.npos : close - 1));
-      ok = close == rest.npos || SkipBlanks(rest, close + 1) == rest.size();
+      ok = close == rest.npos || skip_blanks(rest, close + 1) == rest.size();
     } else {
       ok = rest.find(',') == rest.npos;
       text = std::string(rest);
@@ -541,24 +541,24 @@ void Console::LineInput(std::string_view prompt, std::string& target) {
       target = text;
       return;
     }
-    LineEnd();
-    WriteItem("Redo from start", Ending::LineEnd);
+    line_end();
+    write_item("Redo from start", Ending::LineEnd);
   }
 }
 
 // ---- conversions ---------------------------------------------------------------
 
-std::string Console::CharOfCode(int code) {
-  if (code < 0 || code > 255) Fatal(failure::kIllegalFunctionCall);
+std::string Console::char_of_code(int code) {
+  if (code < 0 || code > 255) fatal(failure::kIllegalFunctionCall);
   return std::string(1, char(code));
 }
 
-int Console::CodeOfChar(std::string_view text) {
-  if (text.empty()) Fatal(failure::kIllegalFunctionCall);
+int Console::code_of_char(std::string_view text) {
+  if (text.empty()) fatal(failure::kIllegalFunctionCall);
   return uint8_t(text[0]);
 }
 
-double Console::ToInteger(double value) {
+double Console::to_integer(double value) {
   if (!std::isfinite(value)) return value;
   double low = std::floor(value);
   double frac = value - low;
@@ -567,51 +567,51 @@ double Console::ToInteger(double value) {
   return std::fmod(low, 2.0) == 0 ? low : low + 1;
 }
 
-double Console::WholePart(double value) { return std::floor(value); }
+double Console::whole_part(double value) { return std::floor(value); }
 
 // ---- ending --------------------------------------------------------------------
 
-void Console::WriteStdout(std::string_view text) {
+void Console::write_stdout(std::string_view text) {
   m_.dos_write(1, text.data(), uint16_t(text.size()));
 }
 
-void Console::End() {
+void Console::end() {
   m_.dos_set_break_check(break_check_at_start_);
   m_.exit(0);
 }
 
-void Console::Stop() { Report("STOP", true); }
+void Console::stop() { report("STOP", true); }
 
-void Console::Fatal(std::string_view failure_text) { Report(failure_text, false); }
+void Console::fatal(std::string_view failure_text) { report(failure_text, false); }
 
-void Console::Report(std::string_view text, bool stop) {
-  SyncCursor();
+void Console::report(std::string_view text, bool stop) {
+  sync_cursor();
   char where[16];
   std::snprintf(where, sizeof where, "%04X:%04X", unsigned(running_->segment),
                 unsigned(running_->offset));
   std::string s = stop ? "\r\n\r\n" : "\r\n";
   s.append(text).append(" in ").append("module ").append(running_->name);
   s.append(" at address ").append(where).append("\r\n");
-  WriteStdout(s);
-  EndAfterReport();
+  write_stdout(s);
+  end_after_report();
 }
 
-void Console::EndAfterReport() {
+void Console::end_after_report() {
   if (!input_redirected_ && !output_redirected_) {
-    WriteStdout("\r\nHit any key to return to system");
+    write_stdout("\r\nHit any key to return to system");
     m_.delay_ms(kReportPauseMs);
     while (m_.key_peek()) m_.key_read();
     m_.key_read();
-    WriteStdout("\r\n");
+    write_stdout("\r\n");
   }
-  End();
+  end();
 }
 
-void Console::Break() {
+void Console::ctrl_break() {
   while (m_.key_peek()) m_.key_read();
-  for (char ch : std::string_view("*Break*")) WriteChar(uint8_t(ch));
-  SyncCursor();
-  EndAfterReport();
+  for (char ch : std::string_view("*Break*")) write_char(uint8_t(ch));
+  sync_cursor();
+  end_after_report();
 }
 
 }  // namespace tv2edit

@@ -59,7 +59,7 @@ inline constexpr uint8_t kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
 }  // namespace scan
 
 // The text the key poll gives for an extended key: NUL, then the scan code.
-inline std::string ExtendedKey(uint8_t scan_code) {
+inline std::string extended_key(uint8_t scan_code) {
   return std::string{'\0', char(scan_code)};
 }
 
@@ -100,75 +100,75 @@ class Console {
   // ---- cursor and colours -------------------------------------------------
   // Row 1..25 and column 1..80; a part left out keeps its value. Anything
   // else fails with "Illegal function call".
-  void PlaceCursor(std::optional<int> row, std::optional<int> column);
+  void place_cursor(std::optional<int> row, std::optional<int> column);
   // Foreground 0..31 (16 and up blink), background 0..15, border 0..15; the
   // last one or two may be left out and keep their values. The border is
   // set at once. Out of range: "Illegal function call".
-  void SetColours(int foreground, std::optional<int> background = std::nullopt,
+  void set_colours(int foreground, std::optional<int> background = std::nullopt,
                   std::optional<int> border = std::nullopt);
   // Blanks rows 1 to 25 in the current attribute; cursor to row 1, column 1.
-  void ClearScreen();
-  int CursorRow() const { return row_; }
-  int CursorColumn() const { return col_; }  // 81: pending after column 80
-  uint8_t Attribute() const { return attr_; }
-  int Foreground() const { return fg_; }
-  int Background() const { return bg_; }
+  void clear_screen();
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return col_; }  // 81: pending after column 80
+  uint8_t attribute() const { return attr_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
 
   // ---- output ---------------------------------------------------------------
   // One item by the fit rule: a line end first when it is longer than the
   // room left on the row and the cursor is not in column 1.
-  void WriteText(std::string_view text, Ending ending = Ending::None);
+  void write_text(std::string_view text, Ending ending = Ending::None);
   // The number's text (sign position, digits, one trailing blank) as one
   // item by the fit rule. Whole values print without a decimal point; a
   // real keeps 16 significant digits (double) or 7 (float).
-  void WriteNumber(double value, Ending ending = Ending::None);
-  void WriteNumber(float value, Ending ending = Ending::None);
-  void WriteNumber(std::integral auto value, Ending ending = Ending::None) {
-    WriteNumber(double(value), ending);
+  void write_number(double value, Ending ending = Ending::None);
+  void write_number(float value, Ending ending = Ending::None);
+  void write_number(std::integral auto value, Ending ending = Ending::None) {
+    write_number(double(value), ending);
   }
   // The items through the fields of the format ("###" a number right-aligned,
   // backslash, n blanks, backslash a text of n + 2 characters); characters
   // outside fields are written as they stand; no fit rule, no line end.
-  void WriteFormatted(std::string_view format, std::initializer_list<FormatItem> items);
+  void write_formatted(std::string_view format, std::initializer_list<FormatItem> items);
   // Column 1 of the next row; on row 24 (or 25) rows 1 to 24 scroll up.
-  void LineEnd();
+  void line_end();
 
   // ---- keyboard -------------------------------------------------------------
   // At once: "" when no key waits, one character, or NUL and the scan code
   // for an extended key the console knows (others are dropped). With input
   // redirected the characters come from standard input; at its end the
   // program ends.
-  std::string PollKey();
+  std::string poll_key();
   // Writes the prompt and "? ", edits one line, parses it into the target,
   // and asks again after "Redo from start" while it cannot.
-  void LineInput(std::string_view prompt, float& target);
-  void LineInput(std::string_view prompt, double& target);
-  void LineInput(std::string_view prompt, std::string& target);
+  void line_input(std::string_view prompt, float& target);
+  void line_input(std::string_view prompt, double& target);
+  void line_input(std::string_view prompt, std::string& target);
 
   // ---- conversions ------------------------------------------------------------
   // The one-character text of code 0..255; else "Illegal function call".
-  std::string CharOfCode(int code);
+  std::string char_of_code(int code);
   // The code of the text's first character; "" is "Illegal function call".
-  int CodeOfChar(std::string_view text);
+  int code_of_char(std::string_view text);
   // Nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4).
-  static double ToInteger(double value);
+  static double to_integer(double value);
   // Greatest whole number not above the value (-0.5 -> -1).
-  static double WholePart(double value);
+  static double whole_part(double value);
 
   // ---- ending the program ------------------------------------------------------
   // Exit code 0, nothing printed.
-  [[noreturn]] void End();
+  [[noreturn]] void end();
   // The stop report ("STOP in module ... at address ...").
-  [[noreturn]] void Stop();
+  [[noreturn]] void stop();
   // The fatal report with the failure's text.
-  [[noreturn]] void Fatal(std::string_view failure_text);
+  [[noreturn]] void fatal(std::string_view failure_text);
 
-  bool InputRedirected() const { return input_redirected_; }
-  bool OutputRedirected() const { return output_redirected_; }
+  bool input_redirected() const { return input_redirected_; }
+  bool output_redirected() const { return output_redirected_; }
 
   // The module whose code is running, for the reports; the window library
   // sets its own for the time of each of its routines.
-  const CodeModule& RunningModule() const { return *running_; }
+  const CodeModule& running_module() const { return *running_; }
   class ModuleScope {
    public:
     ModuleScope(Console& console, const CodeModule& module)
@@ -187,20 +187,20 @@ class Console {
  private:
   class LineEditor;
 
-  void WriteChar(uint8_t ch);
-  void PutCell(int row, int column, uint8_t ch);
-  void ScrollUp();
-  void SyncCursor();
-  void WriteItem(std::string_view item, Ending ending);
-  std::string ReadLine();
-  std::string ReadRedirectedLine();
+  void write_char(uint8_t ch);
+  void put_cell(int row, int column, uint8_t ch);
+  void scroll_up();
+  void sync_cursor();
+  void write_item(std::string_view item, Ending ending);
+  std::string read_line();
+  std::string read_redirected_line();
   template <typename Real>
-  void InputNumber(std::string_view prompt, Real& target);
-  void WriteStdout(std::string_view text);
-  [[noreturn]] void Report(std::string_view text, bool stop);
-  [[noreturn]] void EndAfterReport();
-  [[noreturn]] void Break();
-  uint8_t ReadStdinByte();
+  void input_number(std::string_view prompt, Real& target);
+  void write_stdout(std::string_view text);
+  [[noreturn]] void report(std::string_view text, bool stop);
+  [[noreturn]] void end_after_report();
+  [[noreturn]] void ctrl_break();
+  uint8_t read_stdin_byte();
 
   pc::Machine& m_;
   int row_ = 1, col_ = 1;

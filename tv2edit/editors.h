@@ -19,7 +19,7 @@ enum class Precision { Single, Double };
 // to a whole number, a half to the even neighbour. A result outside lo..hi
 // cannot be stored: the answer is refused like an unreadable line ("Redo from
 // start" below it) and the line input asks again with the same prompt.
-int64_t AskWholeNumber(Editor& ed, std::string_view prompt, Precision precision, double minus,
+int64_t ask_whole_number(Editor& ed, std::string_view prompt, Precision precision, double minus,
                        int64_t lo, int64_t hi);
 
 // The value question on rows 7 and 8: from row 7, column 3 the current-value

@@ -16,42 +16,42 @@ struct ListEditorRows {
 };
 
 template <size_t N>
-void RunListEditor(Editor& ed, const NameTable<N>& table, FieldView f, ListEditorRows rows) {
-  ed.con.SetColours(kScreenFg, kScreenBg, kScreenBg);
-  ed.con.PlaceCursor(7, 1);
+void run_list_editor(Editor& ed, const NameTable<N>& table, FieldView f, ListEditorRows rows) {
+  ed.con.set_colours(kScreenFg, kScreenBg, kScreenBg);
+  ed.con.place_cursor(7, 1);
   for (int i = 1; i <= table.kEntries; ++i) {
-    ed.con.WriteFormatted("## = \\           \\", {i, table[i]});
-    if (i % 4 == 0) ed.con.LineEnd();
+    ed.con.write_formatted("## = \\           \\", {i, table[i]});
+    if (i % 4 == 0) ed.con.line_end();
   }
 
-  ed.con.PlaceCursor(rows.current, 3);
-  ed.con.WriteText("Current: ");
-  const int v = ed.record().Code(f);
+  ed.con.place_cursor(rows.current, 3);
+  ed.con.write_text("Current: ");
+  const int v = ed.record().code(f);
   if (v < table.kEntries)
-    ed.con.WriteText(table[v + 1]);
+    ed.con.write_text(table[v + 1]);
   else
-    ed.con.WriteNumber(v);
-  ed.con.WriteText(", change it?");
+    ed.con.write_number(v);
+  ed.con.write_text(", change it?");
 
   WaitKey(ed);
-  if (LastKeyIsYes(ed)) {
-    ed.con.WriteText(" Yes", Ending::LineEnd);
-    ed.con.PlaceCursor(rows.new_value, 3);
-    const int code = int(AskWholeNumber(ed, "New: ", Precision::Single, 1, 0, 255));
-    ed.record().Set(f, ed.con.CharOfCode(code));
+  if (last_key_is_yes(ed)) {
+    ed.con.write_text(" Yes", Ending::LineEnd);
+    ed.con.place_cursor(rows.new_value, 3);
+    const int code = int(ask_whole_number(ed, "New: ", Precision::Single, 1, 0, 255));
+    ed.record().set(f, ed.con.char_of_code(code));
   }
 
-  ed.con.PlaceCursor(7, 1);
+  ed.con.place_cursor(7, 1);
   const std::string blanks(80, ' ');
-  for (int k = 0; k < rows.blanked; ++k) ed.con.WriteText(blanks);
+  for (int k = 0; k < rows.blanked; ++k) ed.con.write_text(blanks);
 }
 
 }  // namespace
 
 void EditCondition(Editor& ed) {
-  RunListEditor(ed, ed.tables.ConditionNames, field::Condition, {11, 12, 7});
+  run_list_editor(ed, ed.tables.ConditionNames, field::Condition, {11, 12, 7});
 }
 
-void EditSpecial(Editor& ed) { RunListEditor(ed, ed.tables.SkillNames, field::Special, {13, 14, 8}); }
+void EditSpecial(Editor& ed) { run_list_editor(ed, ed.tables.SkillNames, field::Special, {13, 14, 8}); }
 
 }  // namespace tv2edit

@@ -31,15 +31,15 @@ constexpr Picker kRacePicker{RaceNames, 5, 28, 13, 38, field::Race, true};
 constexpr Picker kClassPicker{ClassNames, 5, 34, 16, 48, field::Class, true};
 constexpr Picker kCityPicker{CityNames, 5, 46, 13, 60, field::City, false};
 
-void RunPicker(Editor& ed, const Picker& p) {
+void run_picker(Editor& ed, const Picker& p) {
   RosterRecord& r = ed.record();
-  if (!p.zero_based && (r.Code(p.field) < 1 || r.Code(p.field) > 5))
-    r.Set(p.field, ed.con.CharOfCode(1));
+  if (!p.zero_based && (r.code(p.field) < 1 || r.code(p.field) > 5))
+    r.set(p.field, ed.con.char_of_code(1));
   ed.win.drawwind(p.top, p.left, p.bottom, p.right, "", kPickerWindow);
-  int16_t start = int16_t(r.Code(p.field) + (p.zero_based ? 1 : 0));
+  int16_t start = int16_t(r.code(p.field) + (p.zero_based ? 1 : 0));
   ed.win.MenuV(kPickerWindow, p.list, kItemFg, kHighlightFg, kHighlightBg, start, ed.PickChoice);
   if (ed.PickChoice != EscapeResult)
-    r.Set(p.field, ed.con.CharOfCode(ed.PickChoice - (p.zero_based ? 1 : 0)));
+    r.set(p.field, ed.con.char_of_code(ed.PickChoice - (p.zero_based ? 1 : 0)));
   ed.win.closewind(kPickerWindow);
 }
 
@@ -47,18 +47,18 @@ void RunPicker(Editor& ed, const Picker& p) {
 
 void EditName(Editor& ed) {
   ValueQuestion(
-      ed, false, "Current name: ", [&] { ed.con.WriteText(ed.record().Get(field::Name)); },
+      ed, false, "Current name: ", [&] { ed.con.write_text(ed.record().get(field::Name)); },
       [&] {
         std::string typed;
-        ed.con.LineInput("New name: ", typed);
-        ed.record().Set(field::Name, typed);
+        ed.con.line_input("New name: ", typed);
+        ed.record().set(field::Name, typed);
       });
 }
 
-void EditGender(Editor& ed) { RunPicker(ed, kGenderPicker); }
-void EditAlignment(Editor& ed) { RunPicker(ed, kAlignmentPicker); }
-void EditRace(Editor& ed) { RunPicker(ed, kRacePicker); }
-void EditClass(Editor& ed) { RunPicker(ed, kClassPicker); }
-void EditCity(Editor& ed) { RunPicker(ed, kCityPicker); }
+void EditGender(Editor& ed) { run_picker(ed, kGenderPicker); }
+void EditAlignment(Editor& ed) { run_picker(ed, kAlignmentPicker); }
+void EditRace(Editor& ed) { run_picker(ed, kRacePicker); }
+void EditClass(Editor& ed) { run_picker(ed, kClassPicker); }
+void EditCity(Editor& ed) { run_picker(ed, kCityPicker); }
 
 }  // namespace tv2edit

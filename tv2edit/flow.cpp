@@ -58,9 +58,9 @@ constexpr SubMenu kMisc{" Miscellaneous ", "Level,Magic,Thievery,Condition,Speci
 
 // Draws window 2 once, then runs its menu until Escape, running the routine
 // of every chosen item.
-void RunSubMenu(Editor& ed, const SubMenu& menu) {
+void run_sub_menu(Editor& ed, const SubMenu& menu) {
   ed.win.drawwind(kSubMenuTop, kSubMenuLeft, kSubMenuBottom,
-                  int16_t(MenuWindowRight(kSubMenuLeft, menu.items)), menu.title, kSubMenuWindow);
+                  int16_t(menu_window_right(kSubMenuLeft, menu.items)), menu.title, kSubMenuWindow);
   for (;;) {
     int16_t start = 1;
     ed.win.MenuH(kSubMenuWindow, menu.items, kItemFg, kHighlightFg, kHighlightBg, start,
@@ -71,29 +71,29 @@ void RunSubMenu(Editor& ed, const SubMenu& menu) {
   }
 }
 
-void ClearToBlue(Editor& ed) {
-  ed.con.SetColours(kScreenFg, kScreenBg, kScreenBg);
-  ed.con.ClearScreen();
+void clear_to_blue(Editor& ed) {
+  ed.con.set_colours(kScreenFg, kScreenBg, kScreenBg);
+  ed.con.clear_screen();
 }
 
-void WriteAt(Editor& ed, int row, int column, std::string_view text, Ending ending) {
-  ed.con.PlaceCursor(row, column);
-  ed.con.WriteText(text, ending);
+void write_at(Editor& ed, int row, int column, std::string_view text, Ending ending) {
+  ed.con.place_cursor(row, column);
+  ed.con.write_text(text, ending);
 }
 
 }  // namespace
 
-int MenuWindowRight(int left, std::string_view items) {
-  return left + int(items.size()) + int(SplitMenuList(items).size()) + 4;
+int menu_window_right(int left, std::string_view items) {
+  return left + int(items.size()) + int(split_menu_list(items).size()) + 4;
 }
 
 void WaitKey(Editor& ed) {
   do {
-    ed.LastKey = ed.con.PollKey();
+    ed.LastKey = ed.con.poll_key();
   } while (ed.LastKey.empty());
 }
 
-bool LastKeyIsYes(const Editor& ed) { return ed.LastKey == "Y" || ed.LastKey == "y"; }
+bool last_key_is_yes(const Editor& ed) { return ed.LastKey == "Y" || ed.LastKey == "y"; }
 
 bool EscapeCheck(Editor& ed) {
   if (ed.MenuChoice != EscapeResult) return false;
@@ -102,7 +102,7 @@ bool EscapeCheck(Editor& ed) {
 }
 
 void TitleScreen(Editor& ed) {
-  ClearToBlue(ed);
+  clear_to_blue(ed);
   struct Line {
     int row, column;
     std::string_view text;
@@ -114,21 +114,21 @@ void TitleScreen(Editor& ed) {
       {15, 32, "October 16th, 1989"},
       {23, 70, "...C/R"},
   };
-  for (const Line& l : kLines) WriteAt(ed, l.row, l.column, l.text, Ending::LineEnd);
+  for (const Line& l : kLines) write_at(ed, l.row, l.column, l.text, Ending::LineEnd);
   WaitKey(ed);
 }
 
 void EditorStart(Editor& ed) {
   TitleScreen(ed);
-  ReadNameTables(ed.tables, [&ed](std::string_view failure) { ed.con.Fatal(failure); });
+  ReadNameTables(ed.tables, [&ed](std::string_view failure) { ed.con.fatal(failure); });
   ed.roster.OpenRoster();
   for (;;) SelectCharacter(ed);
 }
 
 void SelectCharacter(Editor& ed) {
   for (;;) {
-    ClearToBlue(ed);
-    WriteAt(ed, 1, 1, "Select a character to edit:  (A-X)", Ending::None);
+    clear_to_blue(ed);
+    write_at(ed, 1, 1, "Select a character to edit:  (A-X)", Ending::None);
     WaitKey(ed);
     std::string key = ed.LastKey;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'x') key[0] = char(key[0] - 32);
@@ -139,7 +139,7 @@ void SelectCharacter(Editor& ed) {
     TitleScreen(ed);
   }
   ed.roster.ReadRecord(ed.RecordNumber);
-  ClearToBlue(ed);
+  clear_to_blue(ed);
   ed.win.setwind(1, 15, 4, 1);
   MainMenu(ed);
 }
@@ -147,8 +147,8 @@ void SelectCharacter(Editor& ed) {
 void MainMenu(Editor& ed) {
   for (;;) {
     const std::string title =
-        " Thornvale II Editor:  " + ed.record().Get(field::Name) + " ";
-    ed.win.drawwind(1, 1, 3, int16_t(MenuWindowRight(1, kMainMenuItems)), title, kMainWindow);
+        " Thornvale II Editor:  " + ed.record().get(field::Name) + " ";
+    ed.win.drawwind(1, 1, 3, int16_t(menu_window_right(1, kMainMenuItems)), title, kMainWindow);
     int16_t start = 1;
     ed.win.MenuH(kMainWindow, kMainMenuItems, kItemFg, kHighlightFg, kHighlightBg, start,
                  ed.MainChoice);
@@ -164,35 +164,35 @@ void MainMenu(Editor& ed) {
   }
 
   // Leaving: window 1 stays while the two questions are asked.
-  ed.con.SetColours(kScreenFg, kScreenBg);
-  WriteAt(ed, 7, 3, "Save file? ", Ending::None);
+  ed.con.set_colours(kScreenFg, kScreenBg);
+  write_at(ed, 7, 3, "Save file? ", Ending::None);
   WaitKey(ed);
-  if (LastKeyIsYes(ed)) {
-    ed.con.WriteText(" Yes", Ending::LineEnd);
+  if (last_key_is_yes(ed)) {
+    ed.con.write_text(" Yes", Ending::LineEnd);
     ed.roster.WriteRecord(ed.RecordNumber);
   } else {
-    ed.con.WriteText("No", Ending::LineEnd);
+    ed.con.write_text("No", Ending::LineEnd);
   }
-  WriteAt(ed, 8, 3, "Edit another character? ", Ending::None);
+  write_at(ed, 8, 3, "Edit another character? ", Ending::None);
   WaitKey(ed);
-  if (LastKeyIsYes(ed)) {
-    ed.con.WriteText(" Yes", Ending::LineEnd);
+  if (last_key_is_yes(ed)) {
+    ed.con.write_text(" Yes", Ending::LineEnd);
     ed.win.closewind(kMainWindow);
     return;
   }
   ed.win.closewind(kMainWindow);
   ed.roster.CloseRoster();
-  ed.con.SetColours(kScreenFg, kScreenBg);
-  ed.con.ClearScreen();
-  WriteAt(ed, 3, 3, "...All Done", Ending::LineEnd);
-  ed.con.End();
+  ed.con.set_colours(kScreenFg, kScreenBg);
+  ed.con.clear_screen();
+  write_at(ed, 3, 3, "...All Done", Ending::LineEnd);
+  ed.con.end();
 }
 
-void GeneralMenu(Editor& ed) { RunSubMenu(ed, kGeneral); }
-void StatsMenu(Editor& ed) { RunSubMenu(ed, kStats); }
-void CountersMenu(Editor& ed) { RunSubMenu(ed, kCounters); }
-void AccoutermentsMenu(Editor& ed) { RunSubMenu(ed, kAccouterments); }
-void MiscMenu(Editor& ed) { RunSubMenu(ed, kMisc); }
+void GeneralMenu(Editor& ed) { run_sub_menu(ed, kGeneral); }
+void StatsMenu(Editor& ed) { run_sub_menu(ed, kStats); }
+void CountersMenu(Editor& ed) { run_sub_menu(ed, kCounters); }
+void AccoutermentsMenu(Editor& ed) { run_sub_menu(ed, kAccouterments); }
+void MiscMenu(Editor& ed) { run_sub_menu(ed, kMisc); }
 
 }  // namespace tv2edit
 

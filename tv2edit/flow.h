@@ -58,12 +58,12 @@ inline constexpr int kScreenBg = 1;
 
 // The right column of a menu window that starts at `left` and holds `items`
 // in one row, exactly as wide as its horizontal menu needs.
-int MenuWindowRight(int left, std::string_view items);
+int menu_window_right(int left, std::string_view items);
 
 // Polls the keyboard until a key is there and keeps it in LastKey.
 void WaitKey(Editor& ed);
 // Whether LastKey is Y or y.
-bool LastKeyIsYes(const Editor& ed);
+bool last_key_is_yes(const Editor& ed);
 
 // On EscapeResult: closes window 2 and gives true (the sub-menu ends).
 bool EscapeCheck(Editor& ed);

@@ -61,37 +61,37 @@ constexpr DataLine kNameLines[] = {
     {kEndMarkId, kEndMarkText},
 };
 
-bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_skipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
-std::span<const DataLine> BuiltInNameLines() { return kNameLines; }
+std::span<const DataLine> built_in_name_lines() { return kNameLines; }
 
 DataReader::DataReader(std::span<const DataLine> lines, Fail fail)
     : lines_(lines), fail_(std::move(fail)) {}
 
-bool DataReader::AtEndMark() const {
+bool DataReader::at_end_mark() const {
   return line_ >= lines_.size() || lines_[line_].id == kEndMarkId;
 }
 
-void DataReader::NextLine() {
+void DataReader::next_line() {
   if (line_ < lines_.size()) ++line_;
   pos_ = 0;
 }
 
-void DataReader::SetPosition(uint16_t id) {
+void DataReader::set_position(uint16_t id) {
   line_ = 0;
   while (line_ < lines_.size() && lines_[line_].id < id) ++line_;
   pos_ = 0;
 }
 
-std::string DataReader::TakeItem() {
-  if (AtEndMark()) {
+std::string DataReader::take_item() {
+  if (at_end_mark()) {
     fail_("Out of DATA");
     throw std::logic_error("the failure of the list lines returned");
   }
   std::string_view text = lines_[line_].text;
-  while (pos_ < text.size() && IsSkipped(text[pos_])) ++pos_;
+  while (pos_ < text.size() && is_skipped(text[pos_])) ++pos_;
 
   std::string item;
   if (pos_ < text.size() && text[pos_] == '"') {
@@ -113,19 +113,19 @@ std::string DataReader::TakeItem() {
   if (pos_ < text.size() && text[pos_] == ',')
     ++pos_;
   else if (pos_ >= text.size())
-    NextLine();
+    next_line();
   return item;
 }
 
 void ReadNameTables(NameTables& tables, const DataReader::Fail& fail,
                     std::span<const DataLine> lines) {
   DataReader reader(lines, fail);
-  reader.SetPosition(12047);
-  for (int i = 1; i <= tables.ConditionNames.kEntries; ++i) tables.ConditionNames[i] = reader.TakeItem();
-  reader.SetPosition(12049);
-  for (int i = 1; i <= tables.SkillNames.kEntries; ++i) tables.SkillNames[i] = reader.TakeItem();
-  reader.SetPosition(12052);
-  for (int i = 1; i <= tables.ItemNames.kEntries; ++i) tables.ItemNames[i] = reader.TakeItem();
+  reader.set_position(12047);
+  for (int i = 1; i <= tables.ConditionNames.kEntries; ++i) tables.ConditionNames[i] = reader.take_item();
+  reader.set_position(12049);
+  for (int i = 1; i <= tables.SkillNames.kEntries; ++i) tables.SkillNames[i] = reader.take_item();
+  reader.set_position(12052);
+  for (int i = 1; i <= tables.ItemNames.kEntries; ++i) tables.ItemNames[i] = reader.take_item();
 }
 
 }  // namespace tv2edit

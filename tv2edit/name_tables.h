@@ -23,7 +23,7 @@ inline constexpr uint16_t kEndMarkId = 65535;
 inline constexpr std::string_view kEndMarkText = "\x01";
 
 // The program's own list lines (the end mark included, last).
-std::span<const DataLine> BuiltInNameLines();
+std::span<const DataLine> built_in_name_lines();
 
 // Reads items from list lines: set the position to a line id, then take one
 // item after another. Taking an item at the end mark calls `fail` with the
@@ -33,12 +33,12 @@ class DataReader {
   using Fail = std::function<void(std::string_view)>;
   DataReader(std::span<const DataLine> lines, Fail fail);
   // The position becomes the start of the first line whose id is at least id.
-  void SetPosition(uint16_t id);
-  std::string TakeItem();
+  void set_position(uint16_t id);
+  std::string take_item();
 
  private:
-  bool AtEndMark() const;
-  void NextLine();
+  bool at_end_mark() const;
+  void next_line();
 
   std::span<const DataLine> lines_;
   Fail fail_;
@@ -67,7 +67,7 @@ struct NameTables {
 // Fills ConditionNames, SkillNames and ItemNames, in this order, from the
 // list lines. A store that holds too few items fails with "Out of DATA".
 void ReadNameTables(NameTables& tables, const DataReader::Fail& fail,
-                    std::span<const DataLine> lines = BuiltInNameLines());
+                    std::span<const DataLine> lines = built_in_name_lines());
 
 // The ranges of ItemNames entries behind the equipment choices; together
 // they cover entries 1 to 256 in order, without gap or overlap.

@@ -22,7 +22,7 @@ constexpr uint16_t kErrLockViolation = 0x21;
 constexpr uint16_t kErrInvalidDrive = 0x0F;
 
 // The bytes of field f that lie inside the record.
-std::pair<int, int> Span(FieldView f) {
+std::pair<int, int> span(FieldView f) {
   int first = std::clamp(f.offset, 0, kRecordLength);
   int last = std::clamp(f.offset + std::max(f.width, 0), 0, kRecordLength);
   return {first, last};
@@ -30,7 +30,7 @@ std::pair<int, int> Span(FieldView f) {
 
 }  // namespace
 
-std::string_view RosterFailureText(uint16_t dos_error) {
+std::string_view roster_failure_text(uint16_t dos_error) {
   switch (dos_error) {
     case pc::kErrSharingViolation:
     case kErrLockViolation:
@@ -52,17 +52,17 @@ std::string_view RosterFailureText(uint16_t dos_error) {
 
 namespace field {
 
-std::optional<FieldView> Stat(int n) {
+std::optional<FieldView> stat(int n) {
   static constexpr FieldView kStats[7] = {Might, Intelligence, Personality, Endurance,
                                           Speed, Accuracy,     Luck};
   if (n < 1 || n > 7) return std::nullopt;
   return kStats[n - 1];
 }
 
-std::optional<FieldView> StatCopyOf(int n) {
+std::optional<FieldView> stat_copy_of(int n) {
   static constexpr int kCopy[7] = {0, 1, 2, -1, 3, 4, 5};
   if (n < 1 || n > 7 || kCopy[n - 1] < 0) return std::nullopt;
-  return StatCopy.Byte(kCopy[n - 1]);
+  return StatCopy.byte(kCopy[n - 1]);
 }
 
 std::optional<FieldView> ItemSlot(int s) {
@@ -73,21 +73,21 @@ std::optional<FieldView> ItemSlot(int s) {
 
 }  // namespace field
 
-std::string RosterRecord::Get(FieldView f) const {
-  auto [first, last] = Span(f);
+std::string RosterRecord::get(FieldView f) const {
+  auto [first, last] = span(f);
   return std::string(bytes.begin() + first, bytes.begin() + last);
 }
 
-void RosterRecord::Set(FieldView f, std::string_view text) {
-  auto [first, last] = Span(f);
+void RosterRecord::set(FieldView f, std::string_view text) {
+  auto [first, last] = span(f);
   for (int i = first; i < last; ++i) {
     size_t k = size_t(i - first);
     bytes[size_t(i)] = k < text.size() ? uint8_t(text[k]) : uint8_t(' ');
   }
 }
 
-uint8_t RosterRecord::Code(FieldView f) const {
-  auto [first, last] = Span(f);
+uint8_t RosterRecord::code(FieldView f) const {
+  auto [first, last] = span(f);
   return first < last ? bytes[size_t(first)] : 0;
 }
 
@@ -97,14 +97,14 @@ Roster::~Roster() {
   if (handle_) con_.machine().dos_close(*handle_);
 }
 
-void Roster::FailDos(uint16_t dos_error) { con_.Fatal(RosterFailureText(dos_error)); }
+void Roster::fail_dos(uint16_t dos_error) { con_.fatal(roster_failure_text(dos_error)); }
 
 void Roster::OpenRoster() {
   pc::Machine& m = con_.machine();
   pc::DosResult r = m.dos_open(kRosterFileName, kReadWrite);
   if (!r && r.error == pc::kErrFileNotFound) {
     pc::DosResult c = m.dos_create(kRosterFileName, 0);
-    if (!c) FailDos(c.error);
+    if (!c) fail_dos(c.error);
     m.dos_close(uint16_t(c.value));
     r = m.dos_open(kRosterFileName, kReadWrite);
   }
@@ -114,34 +114,34 @@ void Roster::OpenRoster() {
     r = m.dos_open(kRosterFileName, mode);
     shared = shared || (!r && r.error == pc::kErrSharingViolation);
   }
-  if (!r) FailDos(shared ? uint16_t(pc::kErrSharingViolation) : r.error);
+  if (!r) fail_dos(shared ? uint16_t(pc::kErrSharingViolation) : r.error);
   handle_ = uint16_t(r.value);
 }
 
-void Roster::SeekRecord(int n) {
-  if (!handle_ || n < 1 || n > kRosterRecords) con_.Fatal(failure::kIllegalFunctionCall);
+void Roster::seek_record(int n) {
+  if (!handle_ || n < 1 || n > kRosterRecords) con_.fatal(failure::kIllegalFunctionCall);
   pc::DosResult r = con_.machine().dos_seek(*handle_, 0, int32_t(n - 1) * kRecordLength);
-  if (!r) FailDos(r.error);
+  if (!r) fail_dos(r.error);
 }
 
 void Roster::ReadRecord(int n) {
-  SeekRecord(n);
+  seek_record(n);
   record.bytes.fill(0);
   uint16_t got = 0;
   while (got < kRecordLength) {
     pc::DosResult r =
         con_.machine().dos_read(*handle_, record.bytes.data() + got, uint16_t(kRecordLength - got));
-    if (!r) FailDos(r.error);
+    if (!r) fail_dos(r.error);
     if (r.value == 0) break;  // the end of the file: the rest stays 0
     got = uint16_t(got + r.value);
   }
 }
 
 void Roster::WriteRecord(int n) {
-  SeekRecord(n);
+  seek_record(n);
   pc::DosResult r = con_.machine().dos_write(*handle_, record.bytes.data(), kRecordLength);
-  if (!r) FailDos(r.error);
-  if (r.value < uint32_t(kRecordLength)) con_.Fatal(failure::kDiskFull);
+  if (!r) fail_dos(r.error);
+  if (r.value < uint32_t(kRecordLength)) con_.fatal(failure::kDiskFull);
 }
 
 void Roster::CloseRoster() {

@@ -21,7 +21,7 @@ struct FieldView {
   int offset;
   int width;
   // Byte i (0 = lowest offset) of a field of several bytes, as a field of its own.
-  constexpr FieldView Byte(int i) const { return {offset + i, 1}; }
+  constexpr FieldView byte(int i) const { return {offset + i, 1}; }
 };
 
 namespace field {
@@ -56,9 +56,9 @@ inline constexpr FieldView HitPointsCopy{116, 2};
 
 // Statistic n of the Stats menu (1 Might, 2 Intelligence, 3 Personality,
 // 4 Endurance, 5 Speed, 6 Accuracy, 7 Luck); nullopt outside 1..7.
-std::optional<FieldView> Stat(int n);
+std::optional<FieldView> stat(int n);
 // Its second copy in StatCopy; nullopt for Endurance and outside 1..7.
-std::optional<FieldView> StatCopyOf(int n);
+std::optional<FieldView> stat_copy_of(int n);
 // Item slot s (1..12): byte 39 + s for 1..6, 51 + s for 7..12; nullopt otherwise.
 std::optional<FieldView> ItemSlot(int s);
 }  // namespace field
@@ -69,12 +69,12 @@ struct RosterRecord {
   std::array<uint8_t, kRecordLength> bytes{};
 
   // The field's bytes as they stand (a byte field as one character).
-  std::string Get(FieldView f) const;
+  std::string get(FieldView f) const;
   // The text left-justified into the field: cut to its width, or filled up
   // with blanks. A byte field takes one character whose code is the value.
-  void Set(FieldView f, std::string_view text);
-  // A byte field's code 0..255 (byte i of a wider field with f.Byte(i)).
-  uint8_t Code(FieldView f) const;
+  void set(FieldView f, std::string_view text);
+  // A byte field's code 0..255 (byte i of a wider field with f.byte(i)).
+  uint8_t code(FieldView f) const;
 };
 
 // The roster file, open from OpenRoster to CloseRoster, and the record
@@ -99,14 +99,14 @@ class Roster {
   RosterRecord record;
 
  private:
-  [[noreturn]] void FailDos(uint16_t dos_error);
-  void SeekRecord(int n);
+  [[noreturn]] void fail_dos(uint16_t dos_error);
+  void seek_record(int n);
 
   Console& con_;
   std::optional<uint16_t> handle_;
 };
 
 // The failure text for a DOS error code met on the roster file.
-std::string_view RosterFailureText(uint16_t dos_error);
+std::string_view roster_failure_text(uint16_t dos_error);
 
 }  // namespace tv2edit

@@ -434,7 +434,7 @@ TEST(DosFiles, OnlyRegularFilesOpenAndNothingWaitsOnTheOthers) {
   });
   const fs::path& dir = h.dir();
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
-  auto device = pc::fixtures::PrivateMount::Device(dir / "DEVICE");
+  auto device = pc::fixtures::PrivateMount::device(dir / "DEVICE");
   ASSERT_TRUE(fs::is_character_file(dir / "DEVICE"));
   fs::create_directory(dir / "FOLDER");
   int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -471,7 +471,7 @@ TEST_F(Dos, ARefusedCreateChangesNoByteOfTheFile) {
 
 TEST_F(Dos, AReadOnlyFileSystemIsAWriteProtectedDisk) {
   PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
-  auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=64k");
+  auto disk = pc::fixtures::PrivateMount::tmpfs(dir_, "size=64k");
   put("ROSTER.DAT", "on the disk");
   put("LOCKED.DAT", "read-only file");
   fs::permissions(dir_ / "LOCKED.DAT", fs::perms::owner_read);
@@ -510,7 +510,7 @@ TEST_F(Dos, AReadOnlyFileSystemIsAWriteProtectedDisk) {
 
 TEST_F(Dos, ADirectoryWithNoRoomRefusesANewEntry) {
   PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
-  auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "nr_inodes=2");
+  auto disk = pc::fixtures::PrivateMount::tmpfs(dir_, "nr_inodes=2");
   pc::Machine m(cfg_);
   auto one = m.dos_create("ONE.DAT");
   ASSERT_TRUE(one) << one.error;
@@ -521,7 +521,7 @@ TEST_F(Dos, ADirectoryWithNoRoomRefusesANewEntry) {
 
 TEST_F(Dos, AFullDiskIsAShortWrite) {
   PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
-  auto disk = pc::fixtures::PrivateMount::Tmpfs(dir_, "size=8k");
+  auto disk = pc::fixtures::PrivateMount::tmpfs(dir_, "size=8k");
   pc::Machine m(cfg_);
   auto h = m.dos_create("BIG.DAT");
   ASSERT_TRUE(h);
@@ -536,7 +536,7 @@ TEST_F(Dos, AFullDiskIsAShortWrite) {
 
 TEST_F(Dos, ADiskErrorIsAGeneralFailure) {
   PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
-  auto bad = pc::fixtures::PrivateMount::FailingFile(dir_ / "BAD.DAT");
+  auto bad = pc::fixtures::PrivateMount::failing_file(dir_ / "BAD.DAT");
   pc::Machine m(cfg_);
   auto h = m.dos_open("BAD.DAT", 2);
   ASSERT_TRUE(h) << h.error;

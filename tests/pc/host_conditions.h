@@ -182,19 +182,19 @@ class PrivateMount {
   }
 
   // tmpfs over dir, with mount options such as "size=8k" or "nr_inodes=2".
-  static PrivateMount Tmpfs(const std::filesystem::path& dir, const std::string& options) {
+  static PrivateMount tmpfs(const std::filesystem::path& dir, const std::string& options) {
     return PrivateMount(dir, "tmpfs", "tmpfs", options.c_str(), 0);
   }
   // The process's own memory file bound over the file name: a regular file
   // whose reads and writes at the low offsets fail with EIO (nothing is
   // mapped there).
-  static PrivateMount FailingFile(const std::filesystem::path& file) {
+  static PrivateMount failing_file(const std::filesystem::path& file) {
     std::ofstream(file).put('\0');
     return PrivateMount(file, "/proc/self/mem", nullptr, nullptr, MS_BIND);
   }
   // The null device bound over the file name: a character device where a
   // regular file was, made without mknod.
-  static PrivateMount Device(const std::filesystem::path& file) {
+  static PrivateMount device(const std::filesystem::path& file) {
     std::ofstream{file};
     return PrivateMount(file, "/dev/null", nullptr, nullptr, MS_BIND);
   }

@@ -23,7 +23,7 @@ const Twin kSpecial{"Special", 5, 80, 13, 14, 14,
                      "Gambler", "Gladiator", "Hero/Heroine", "Linguist", "Merchant", "Mountaineer",
                      "Navigator", "Pathfinder", "Pickpocket", "Pickpocket", "Soldier"}};
 
-std::string Entry(int i, const char* name) {
+std::string entry(int i, const char* name) {
   std::string s = (i < 10 ? " " : "") + std::to_string(i) + " = " + name;
   s.resize(18, ' ');
   return s;
@@ -31,15 +31,15 @@ std::string Entry(int i, const char* name) {
 
 class TwinRun : public EditorRun {
  public:
-  void Open(const Twin& t, int stored) {
-    roster_ = EmptyRoster();
-    for (int i = 0; i < kRecord; ++i) RecordByte(roster_, 1, i) = char(200 - i);
-    RecordByte(roster_, 1, t.offset) = char(stored);
-    Start(roster_);
-    Select('a');
-    OpenSubMenu(5);
+  void open(const Twin& t, int stored) {
+    roster_ = empty_roster();
+    for (int i = 0; i < kRecord; ++i) record_byte(roster_, 1, i) = char(200 - i);
+    record_byte(roster_, 1, t.offset) = char(stored);
+    start(roster_);
+    select('a');
+    open_sub_menu(5);
     sub_menu_ = h().dump();
-    ChooseItem(t.sub_item);
+    choose_item(t.sub_item);
   }
   std::string roster_;
   std::string sub_menu_;
@@ -48,18 +48,18 @@ class TwinRun : public EditorRun {
 TEST_F(TwinRun, ListsFourEntriesARow) {
   for (const Twin* t : {&kCondition, &kSpecial}) {
     SCOPED_TRACE(t->name);
-    Open(*t, 0);
+    open(*t, 0);
     const int n = int(t->names.size());
     for (int i = 1; i <= n; ++i) {
       const int row = 7 + (i - 1) / 4, col = 1 + 18 * ((i - 1) % 4);
-      EXPECT_EQ(Text(row, col, 18), Entry(i, t->names[size_t(i - 1)])) << i;
+      EXPECT_EQ(text(row, col, 18), entry(i, t->names[size_t(i - 1)])) << i;
     }
     const int last_row = 7 + (n - 1) / 4;
-    EXPECT_EQ(Text(last_row, 1 + 18 * ((n - 1) % 4 + 1), 80 - 18 * ((n - 1) % 4 + 1)),
+    EXPECT_EQ(text(last_row, 1 + 18 * ((n - 1) % 4 + 1), 80 - 18 * ((n - 1) % 4 + 1)),
               std::string(size_t(80 - 18 * ((n - 1) % 4 + 1)), ' '));
-    for (int r = 7; r <= last_row; ++r) EXPECT_EQ(Text(r, 73, 8), "        ") << r;
-    for (int r = last_row + 1; r < t->current_row; ++r) EXPECT_TRUE(RowBlankOnBlue(r)) << r;
-    EXPECT_EQ(Attr(7, 1), 0x17);
+    for (int r = 7; r <= last_row; ++r) EXPECT_EQ(text(r, 73, 8), "        ") << r;
+    for (int r = last_row + 1; r < t->current_row; ++r) EXPECT_TRUE(row_blank_on_blue(r)) << r;
+    EXPECT_EQ(attr(7, 1), 0x17);
   }
 }
 
@@ -79,9 +79,9 @@ TEST_F(TwinRun, CurrentValueByNameOrNumber) {
   };
   for (const CurrentCase& c : cases) {
     SCOPED_TRACE(std::string(c.twin->name) + " " + std::to_string(c.stored));
-    Open(*c.twin, c.stored);
+    open(*c.twin, c.stored);
     const std::string row = std::string("  Current: ") + c.shown + ", change it?";
-    EXPECT_EQ(Text(c.twin->current_row, 1, int(row.size()) + 1), row + " ");
+    EXPECT_EQ(text(c.twin->current_row, 1, int(row.size()) + 1), row + " ");
     EXPECT_EQ(h().cursor().row, c.twin->current_row - 1);
     EXPECT_EQ(h().cursor().col, int(row.size()));
   }
@@ -101,39 +101,39 @@ TEST_F(TwinRun, YesTakesAnEntryNumber) {
   };
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(std::string(c.twin->name) + " " + c.typed);
-    Open(*c.twin, 3);
-    Type("y");
-    EXPECT_EQ(Text(c.twin->new_row, 1, 10), "  New: ?  ");
-    Type(c.typed);
-    Keys("Enter");
-    for (int r = 7; r <= c.twin->last_blank_row; ++r) EXPECT_TRUE(RowBlankOnBlue(r)) << r;
+    open(*c.twin, 3);
+    type("y");
+    EXPECT_EQ(text(c.twin->new_row, 1, 10), "  New: ?  ");
+    type(c.typed);
+    keys("Enter");
+    for (int r = 7; r <= c.twin->last_blank_row; ++r) EXPECT_TRUE(row_blank_on_blue(r)) << r;
     EXPECT_EQ(h().dump(), sub_menu_);
     std::string expected = roster_;
-    RecordByte(expected, 1, c.twin->offset) = char(c.stored);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    record_byte(expected, 1, c.twin->offset) = char(c.stored);
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
 }
 
 TEST_F(TwinRun, AnEntryBeyondTheListIsShownAsItsNumber) {
-  Open(kCondition, 3);
-  Type("y");
-  Type("20");
-  Keys("Enter");
-  ChooseItem(4);
-  EXPECT_EQ(Text(11, 3, 25), "Current:  19 , change it?");
+  open(kCondition, 3);
+  type("y");
+  type("20");
+  keys("Enter");
+  choose_item(4);
+  EXPECT_EQ(text(11, 3, 25), "Current:  19 , change it?");
 }
 
 TEST_F(TwinRun, OtherKeysChangeNothing) {
   for (const Twin* t : {&kCondition, &kSpecial}) {
     for (std::string_view key : {"n", "N", "Esc", "Enter", "Right"}) {
       SCOPED_TRACE(std::string(t->name) + " " + std::string(key));
-      Open(*t, 5);
-      Keys(key);
-      for (int r = 7; r <= t->last_blank_row; ++r) EXPECT_TRUE(RowBlankOnBlue(r)) << r;
+      open(*t, 5);
+      keys(key);
+      for (int r = 7; r <= t->last_blank_row; ++r) EXPECT_TRUE(row_blank_on_blue(r)) << r;
       // Nothing else was touched; the blanking of the last row ends after
       // column 80 without scrolling the screen.
       EXPECT_EQ(h().dump(), sub_menu_);
-      EXPECT_TRUE(SameRoster(SaveAndEnd(), roster_));
+      EXPECT_TRUE(same_roster(save_and_end(), roster_));
     }
   }
 }
@@ -141,18 +141,18 @@ TEST_F(TwinRun, OtherKeysChangeNothing) {
 TEST_F(TwinRun, NumbersWhoseByteCannotBeStoredAreAskedAgain) {
   for (const char* typed : {"0", "257", "-1", "0.4"}) {
     SCOPED_TRACE(typed);
-    Open(kSpecial, 3);
-    Type("y");
-    Type(typed);
-    Keys("Enter");
-    EXPECT_TRUE(RowBlank(15));
-    EXPECT_EQ(Text(16, 1, 16), "Redo from start ");
-    EXPECT_EQ(Text(17, 1, 8), "New: ?  ");
-    Type("2");
-    Keys("Enter");
+    open(kSpecial, 3);
+    type("y");
+    type(typed);
+    keys("Enter");
+    EXPECT_TRUE(row_blank(15));
+    EXPECT_EQ(text(16, 1, 16), "Redo from start ");
+    EXPECT_EQ(text(17, 1, 8), "New: ?  ");
+    type("2");
+    keys("Enter");
     std::string expected = roster_;
-    RecordByte(expected, 1, 80) = 1;
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    record_byte(expected, 1, 80) = 1;
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
 }
 

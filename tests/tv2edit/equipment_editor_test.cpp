@@ -28,14 +28,14 @@ const Category kCategories[] = {
     {"Misc2", "End Enter", 209, 256, 2},
 };
 
-const Category& C(std::string_view name) {
+const Category& category(std::string_view name) {
   for (const Category& c : kCategories)
     if (name == c.name) return c;
   throw std::logic_error("no such category");
 }
 
 // One list entry as the browser writes it: 20 characters.
-std::string Entry(int i, std::string_view name) {
+std::string entry(int i, std::string_view name) {
   char number[8];
   std::snprintf(number, sizeof number, "%3d", i);
   std::string s = std::string(number) + " = " + std::string(name);
@@ -45,20 +45,20 @@ std::string Entry(int i, std::string_view name) {
 
 class Browser : public EditorRun {
  public:
-  void Open(const Category& c, const std::string& roster = EmptyRoster()) {
+  void open(const Category& c, const std::string& roster = empty_roster()) {
     roster_ = roster;
-    Start(roster_);
-    Select('a');
-    OpenSubMenu(4);
+    start(roster_);
+    select('a');
+    open_sub_menu(4);
     sub_menu_ = h().dump();
-    Keys(c.keys);
+    keys(c.keys);
   }
   // The answers to both questions.
-  void Answer(std::string_view slot, std::string_view item) {
-    Type(slot);
-    Keys("Enter");
-    Type(item);
-    Keys("Enter");
+  void answer(std::string_view slot, std::string_view item) {
+    type(slot);
+    keys("Enter");
+    type(item);
+    keys("Enter");
   }
   std::string roster_;
   std::string sub_menu_;
@@ -67,11 +67,11 @@ class Browser : public EditorRun {
 TEST_F(Browser, ListsEveryCategoryFromRowEight) {
   for (const Category& c : kCategories) {
     SCOPED_TRACE(c.name);
-    Open(c);
+    open(c);
     int row = 8, col = 1;
     for (int i = c.first; i <= c.last; ++i) {
       // The number and " = " in front of the name, blanks after it.
-      const std::string cell = Text(row, col, 20);
+      const std::string cell = text(row, col, 20);
       char number[8];
       std::snprintf(number, sizeof number, "%3d = ", i);
       EXPECT_EQ(cell.substr(0, 6), number) << "entry " << i;
@@ -85,10 +85,10 @@ TEST_F(Browser, ListsEveryCategoryFromRowEight) {
     }
     // Nothing more until the question on row 23.
     if (col > 1) {
-      EXPECT_EQ(Text(row, col, 81 - col), std::string(size_t(81 - col), ' '));
+      EXPECT_EQ(text(row, col, 81 - col), std::string(size_t(81 - col), ' '));
     }
-    for (int r = (col > 1 ? row + 1 : row); r <= 22; ++r) EXPECT_TRUE(RowBlankOnBlue(r)) << r;
-    EXPECT_EQ(Text(23, 1, 19), "  Slot: (1 - 12)?  ");
+    for (int r = (col > 1 ? row + 1 : row); r <= 22; ++r) EXPECT_TRUE(row_blank_on_blue(r)) << r;
+    EXPECT_EQ(text(23, 1, 19), "  Slot: (1 - 12)?  ");
     EXPECT_EQ(h().cursor().row, 22);
     EXPECT_EQ(h().cursor().col, 18);
   }
@@ -115,44 +115,44 @@ TEST_F(Browser, RowsOfTheListedEdges) {
   };
   for (const Spot& s : spots) {
     SCOPED_TRACE(std::string(s.category) + " " + std::to_string(s.entry));
-    Open(C(s.category));
-    EXPECT_EQ(Text(s.row, s.col, 20), Entry(s.entry, s.name));
-    EXPECT_EQ(Attr(s.row, s.col), 0x17);
+    open(category(s.category));
+    EXPECT_EQ(text(s.row, s.col, 20), entry(s.entry, s.name));
+    EXPECT_EQ(attr(s.row, s.col), 0x17);
   }
   // Enhanced: entries 26 to 28 fill columns 1 to 60 of row 8.
-  Open(C("Enhanced"));
-  EXPECT_EQ(Text(8, 61, 20), std::string(20, ' '));
+  open(category("Enhanced"));
+  EXPECT_EQ(text(8, 61, 20), std::string(20, ' '));
   // Mundane: entry 25 alone on row 14.
-  Open(C("Mundane"));
-  EXPECT_EQ(Text(14, 21, 60), std::string(60, ' '));
+  open(category("Mundane"));
+  EXPECT_EQ(text(14, 21, 60), std::string(60, ' '));
 }
 
 TEST_F(Browser, QuestionsAndWhatTheSlotHeld) {
-  std::string roster = EmptyRoster();
-  RecordByte(roster, 1, 44) = char(199);  // slot 5: Lich Hand
-  Open(C("Helm"), roster);
-  Type("5");
-  Keys("Enter");
-  EXPECT_EQ(Text(23, 1, 40), "  Slot: (1 - 12)? 5       Was: Lich Hand");
-  EXPECT_EQ(Text(23, 55, 8), "Item: ? ");
+  std::string roster = empty_roster();
+  record_byte(roster, 1, 44) = char(199);  // slot 5: Lich Hand
+  open(category("Helm"), roster);
+  type("5");
+  keys("Enter");
+  EXPECT_EQ(text(23, 1, 40), "  Slot: (1 - 12)? 5       Was: Lich Hand");
+  EXPECT_EQ(text(23, 55, 8), "Item: ? ");
   EXPECT_EQ(h().cursor().row, 22);
   EXPECT_EQ(h().cursor().col, 62);
-  Type("160");
-  Keys("Enter");
-  for (int r = 8; r <= 23; ++r) EXPECT_TRUE(RowBlankOnBlue(r)) << r;
+  type("160");
+  keys("Enter");
+  for (int r = 8; r <= 23; ++r) EXPECT_TRUE(row_blank_on_blue(r)) << r;
   // Back in the Accouterments sub-menu, on its first item.
-  EXPECT_EQ(Attr(3, 6), 0x71);
-  EXPECT_EQ(Text(3, 6, 8), "HandWeap");
+  EXPECT_EQ(attr(3, 6), 0x71);
+  EXPECT_EQ(text(3, 6, 8), "HandWeap");
   std::string expected = roster_;
-  RecordByte(expected, 1, 44) = char(159);
-  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  record_byte(expected, 1, 44) = char(159);
+  EXPECT_TRUE(same_roster(save_and_end(), expected));
 }
 
 TEST_F(Browser, EmptySlotWasNone) {
-  Open(C("Key"));
-  Type("12");
-  Keys("Enter");
-  EXPECT_EQ(Text(23, 27, 10), "Was: None ");
+  open(category("Key"));
+  type("12");
+  keys("Enter");
+  EXPECT_EQ(text(23, 27, 10), "Was: None ");
 }
 
 TEST_F(Browser, AnswersReachTheirSlot) {
@@ -180,13 +180,13 @@ TEST_F(Browser, AnswersReachTheirSlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.category) + " slot " + c.slot + " item " + c.item);
-    std::string roster = EmptyRoster();
-    for (int i = 0; i < kRecord; ++i) RecordByte(roster, 1, i) = char(i + 1);
-    Open(C(c.category), roster);
-    Answer(c.slot, c.item);
+    std::string roster = empty_roster();
+    for (int i = 0; i < kRecord; ++i) record_byte(roster, 1, i) = char(i + 1);
+    open(category(c.category), roster);
+    answer(c.slot, c.item);
     std::string expected = roster;
-    RecordByte(expected, 1, c.offset) = char(c.code);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(C(c.category).menus), expected));
+    record_byte(expected, 1, c.offset) = char(c.code);
+    EXPECT_TRUE(same_roster(save_and_end(category(c.category).menus), expected));
   }
 }
 
@@ -200,68 +200,68 @@ TEST_F(Browser, RefusedAnswersScrollAndAskAgainOnRowTwentyFour) {
   const Case slot_cases[] = {{"x", false}, {"1E50", true}, {"13", false}, {"0.4", false}};
   for (const Case& c : slot_cases) {
     SCOPED_TRACE(std::string("slot ") + c.answer);
-    Open(C("Key"));
-    Type(c.answer);
-    Keys("Enter");
+    open(category("Key"));
+    type(c.answer);
+    keys("Enter");
     const int typed_row = c.overflow ? 20 : 21;
-    EXPECT_EQ(Text(typed_row, 1, 18 + int(std::string(c.answer).size())),
+    EXPECT_EQ(text(typed_row, 1, 18 + int(std::string(c.answer).size())),
               std::string("  Slot: (1 - 12)? ") + c.answer);
     if (c.overflow) {
-      EXPECT_EQ(Text(22, 1, 9), "Overflow ");
+      EXPECT_EQ(text(22, 1, 9), "Overflow ");
     }
-    EXPECT_TRUE(c.overflow || RowBlank(22));
-    EXPECT_EQ(Text(23, 1, 16), "Redo from start ");
-    EXPECT_EQ(Text(24, 1, 3), "?  ");
+    EXPECT_TRUE(c.overflow || row_blank(22));
+    EXPECT_EQ(text(23, 1, 16), "Redo from start ");
+    EXPECT_EQ(text(24, 1, 3), "?  ");
     // The windows moved up with the rest of rows 1 to 24.
     EXPECT_EQ(h().ch(1, 1), c.overflow ? 32 : 200);  // window 1's bottom-left corner
-    Type("3");
-    Keys("Enter");
-    Type("113");
-    Keys("Enter");
+    type("3");
+    keys("Enter");
+    type("113");
+    keys("Enter");
     EXPECT_FALSE(h().ended());
     std::string expected = roster_;
-    RecordByte(expected, 1, 42) = char(112);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    record_byte(expected, 1, 42) = char(112);
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
   for (const char* item : {"0", "257", "-3", "256.6"}) {
     SCOPED_TRACE(std::string("item ") + item);
-    Open(C("Key"));
-    Answer("1", item);
-    EXPECT_EQ(Text(23, 1, 16), "Redo from start ");
-    EXPECT_EQ(Text(24, 1, 3), "?  ");
-    Type("114");
-    Keys("Enter");
+    open(category("Key"));
+    answer("1", item);
+    EXPECT_EQ(text(23, 1, 16), "Redo from start ");
+    EXPECT_EQ(text(24, 1, 3), "?  ");
+    type("114");
+    keys("Enter");
     std::string expected = roster_;
-    RecordByte(expected, 1, 40) = char(113);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    record_byte(expected, 1, 40) = char(113);
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
 }
 
 TEST_F(Browser, HandWeaponMenu) {
-  Start();
-  Select('a');
-  OpenSubMenu(4);
+  start();
+  select('a');
+  open_sub_menu(4);
   const std::string sub_menu = h().dump();
-  Keys("Enter");
+  keys("Enter");
   EXPECT_EQ(h().ch(3, 5), 201);
   EXPECT_EQ(h().ch(3, 27), 187);
   EXPECT_EQ(h().ch(5, 27), 188);
-  EXPECT_EQ(Text(3, 9, 14), " Hand Weapons ");
-  EXPECT_EQ(Text(4, 6, 21), "  Mundane  Enhanced  ");
-  EXPECT_EQ(Attr(4, 8), 0x71);
+  EXPECT_EQ(text(3, 9, 14), " Hand Weapons ");
+  EXPECT_EQ(text(4, 6, 21), "  Mundane  Enhanced  ");
+  EXPECT_EQ(attr(4, 8), 0x71);
   // After the browser, the hand-weapon menu runs again on Mundane.
-  Keys("Right Enter");
-  EXPECT_EQ(Text(8, 1, 20), Entry(26, "Slumber Club"));
-  Answer("1", "30");
-  EXPECT_EQ(Attr(4, 8), 0x71);
-  EXPECT_EQ(Attr(4, 17), 0x47);
+  keys("Right Enter");
+  EXPECT_EQ(text(8, 1, 20), entry(26, "Slumber Club"));
+  answer("1", "30");
+  EXPECT_EQ(attr(4, 8), 0x71);
+  EXPECT_EQ(attr(4, 17), 0x47);
   EXPECT_EQ(h().ch(3, 5), 201);
   // Escape closes window 3: the Accouterments sub-menu as it was.
-  Keys("Esc");
+  keys("Esc");
   EXPECT_EQ(h().dump(), sub_menu);
-  std::string expected = EmptyRoster();
-  RecordByte(expected, 1, 40) = char(29);
-  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  std::string expected = empty_roster();
+  record_byte(expected, 1, 40) = char(29);
+  EXPECT_TRUE(same_roster(save_and_end(), expected));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const PickerCase kPickers[] = {
      {"MiddleGte", "Atlantium", "Tundara", "Vulcania", "Sansobar"}},
 };
 
-const PickerCase& P(std::string_view name) {
+const PickerCase& picker(std::string_view name) {
   for (const PickerCase& p : kPickers)
     if (name == p.name) return p;
   throw std::logic_error("no such picker");
@@ -36,26 +36,26 @@ const PickerCase& P(std::string_view name) {
 class PickerRun : public EditorRun {
  public:
   // Starts with the picker's byte holding `stored` and opens the picker.
-  void OpenWith(const PickerCase& p, int stored) {
-    roster_ = EmptyRoster();
-    RecordByte(roster_, 1, p.offset) = char(stored);
-    Start(roster_);
-    Select('a');
-    OpenSubMenu(1);
+  void open_with(const PickerCase& p, int stored) {
+    roster_ = empty_roster();
+    record_byte(roster_, 1, p.offset) = char(stored);
+    start(roster_);
+    select('a');
+    open_sub_menu(1);
     general_menu_ = h().dump();
-    ChooseItem(p.sub_item);
+    choose_item(p.sub_item);
   }
-  int Highlighted(const PickerCase& p) {
+  int highlighted(const PickerCase& p) {
     int found = 0;
     for (size_t k = 0; k < p.items.size(); ++k)
-      if (Attr(7 + int(k), p.column) == 0x71) {
+      if (attr(7 + int(k), p.column) == 0x71) {
         EXPECT_EQ(found, 0) << "two items highlighted";
         found = int(k) + 1;
       }
     return found;
   }
   // Saves, ends, and gives the picker's byte in the file.
-  int Stored(const PickerCase& p) { return RecordCode(SaveAndEnd(), 1, p.offset); }
+  int stored(const PickerCase& p) { return record_code(save_and_end(), 1, p.offset); }
 
   std::string roster_;
   std::string general_menu_;
@@ -64,22 +64,22 @@ class PickerRun : public EditorRun {
 TEST_F(PickerRun, WindowAndItems) {
   for (const PickerCase& p : kPickers) {
     SCOPED_TRACE(p.name);
-    OpenWith(p, p.name == std::string("City") ? 1 : 0);
+    open_with(p, p.name == std::string("City") ? 1 : 0);
     EXPECT_EQ(h().ch(p.top, p.left), 201);
     EXPECT_EQ(h().ch(p.top, p.right), 187);
     EXPECT_EQ(h().ch(p.bottom, p.left), 200);
     EXPECT_EQ(h().ch(p.bottom, p.right), 188);
     // No title: the top border is whole.
     for (int c = p.left + 1; c < p.right; ++c) EXPECT_EQ(h().ch(p.top, c), 205) << c;
-    EXPECT_EQ(Attr(p.bottom + 1, p.right + 1), 0x00);  // shadow
+    EXPECT_EQ(attr(p.bottom + 1, p.right + 1), 0x00);  // shadow
     for (size_t k = 0; k < p.items.size(); ++k)
-      EXPECT_EQ(Text(7 + int(k), p.column, int(p.items[k].size())), p.items[k]) << k;
-    EXPECT_EQ(Highlighted(p), 1);
-    EXPECT_EQ(Attr(8, p.column), 0x47);
+      EXPECT_EQ(text(7 + int(k), p.column, int(p.items[k].size())), p.items[k]) << k;
+    EXPECT_EQ(highlighted(p), 1);
+    EXPECT_EQ(attr(8, p.column), 0x47);
     // Escape closes window 3 and leaves the sub-menu as it was.
-    Keys("Esc");
+    keys("Esc");
     EXPECT_EQ(h().dump(), general_menu_);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), roster_));
+    EXPECT_TRUE(same_roster(save_and_end(), roster_));
   }
 }
 
@@ -110,50 +110,50 @@ TEST_F(PickerRun, StartItemAndStoredValue) {
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(std::string(c.picker) + " " + std::to_string(c.stored) + " " + c.keys);
-    const PickerCase& p = P(c.picker);
-    OpenWith(p, c.stored);
-    EXPECT_EQ(Highlighted(p), c.highlighted);
-    Keys(c.keys);
+    const PickerCase& p = picker(c.picker);
+    open_with(p, c.stored);
+    EXPECT_EQ(highlighted(p), c.highlighted);
+    keys(c.keys);
     // Window 3 is gone and the sub-menu runs again on its first item.
     EXPECT_EQ(h().dump(), general_menu_);
-    EXPECT_EQ(Stored(p), c.after);
+    EXPECT_EQ(stored(p), c.after);
   }
 }
 
 TEST_F(PickerRun, CityPutInRangeBeforeTheWindowIsDrawn) {
-  const PickerCase& p = P("City");
-  OpenWith(p, 0);
-  EXPECT_EQ(Highlighted(p), 1);
-  Keys("Esc");
+  const PickerCase& p = picker("City");
+  open_with(p, 0);
+  EXPECT_EQ(highlighted(p), 1);
+  keys("Esc");
   // A second opening starts from the corrected value.
-  ChooseItem(7);
-  EXPECT_EQ(Highlighted(p), 1);
-  Keys("Esc");
+  choose_item(7);
+  EXPECT_EQ(highlighted(p), 1);
+  keys("Esc");
   std::string expected = roster_;
-  RecordByte(expected, 1, 11) = 1;
-  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  record_byte(expected, 1, 11) = 1;
+  EXPECT_TRUE(same_roster(save_and_end(), expected));
 }
 
 class NameRun : public EditorRun {
  public:
-  void OpenName(std::string_view stored) {
-    roster_ = EmptyRoster();
+  void open_name(std::string_view stored) {
+    roster_ = empty_roster();
     roster_.replace(0, stored.size(), stored);
-    Start(roster_);
-    Select('a');
-    OpenSubMenu(1);
-    ChooseItem(1);
+    start(roster_);
+    select('a');
+    open_sub_menu(1);
+    choose_item(1);
   }
   std::string roster_;
 };
 
 TEST_F(NameRun, QuestionShowsTheStoredBytes) {
-  OpenName("Wil  ");
+  open_name("Wil  ");
   EXPECT_EQ(h().bytes(7, 1, 40),
             std::string("  Current name: Wil  ") + std::string(5, '\0') + ", change it?  ");
-  Type("Y");
-  EXPECT_EQ(Text(7, 39, 5), " Yes ");
-  EXPECT_EQ(Text(8, 1, 16), "  New name: ?   ");
+  type("Y");
+  EXPECT_EQ(text(7, 39, 5), " Yes ");
+  EXPECT_EQ(text(8, 1, 16), "  New name: ?   ");
   EXPECT_EQ(h().cursor().row, 7);
   EXPECT_EQ(h().cursor().col, 14);
 }
@@ -172,39 +172,39 @@ TEST_F(NameRun, StoredLeftJustifiedInTenBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    OpenName("Oldname");
-    Type("y");
-    Type(c.typed);
-    Keys("Enter");
-    EXPECT_TRUE(RowBlankOnBlue(7));
-    EXPECT_TRUE(RowBlankOnBlue(8));
+    open_name("Oldname");
+    type("y");
+    type(c.typed);
+    keys("Enter");
+    EXPECT_TRUE(row_blank_on_blue(7));
+    EXPECT_TRUE(row_blank_on_blue(8));
     std::string expected = roster_;
     expected.replace(0, 10, c.stored);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
 }
 
 TEST_F(NameRun, OnlyYesChanges) {
   for (std::string_view key : {"n", "Esc", "Enter", "Down"}) {
     SCOPED_TRACE(key);
-    OpenName("Keepme");
-    Keys(key);
-    EXPECT_TRUE(RowBlankOnBlue(7));
-    EXPECT_TRUE(RowBlankOnBlue(8));
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), roster_));
+    open_name("Keepme");
+    keys(key);
+    EXPECT_TRUE(row_blank_on_blue(7));
+    EXPECT_TRUE(row_blank_on_blue(8));
+    EXPECT_TRUE(same_roster(save_and_end(), roster_));
   }
 }
 
 TEST_F(NameRun, MainMenuTitleFollowsTheNewName) {
-  OpenName("Before");
-  Type("y");
-  Type("After");
-  Keys("Enter");
+  open_name("Before");
+  type("y");
+  type("After");
+  keys("Enter");
   // While the sub-menu is open, window 1 keeps the name it was drawn with.
-  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Before     ");
-  Keys("Esc");
-  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  After      ");
-  EXPECT_EQ(Attr(2, 4), 0x71);
+  EXPECT_EQ(text(1, 9, 34), " Thornvale II Editor:  Before     ");
+  keys("Esc");
+  EXPECT_EQ(text(1, 9, 34), " Thornvale II Editor:  After      ");
+  EXPECT_EQ(attr(2, 4), 0x71);
 }
 
 }  // namespace

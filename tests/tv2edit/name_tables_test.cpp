@@ -15,7 +15,7 @@ struct DataFailure {
   std::string text;
 };
 
-NameTables ReadBuiltIn() {
+NameTables read_built_in() {
   NameTables t;
   ReadNameTables(t, [](std::string_view text) { throw DataFailure{std::string(text)}; });
   return t;
@@ -24,7 +24,7 @@ NameTables ReadBuiltIn() {
 // Every name of the three tables, in entry order: entry i names the stored
 // byte value i - 1.
 TEST(NameTables, EveryEntryInOrder) {
-  const NameTables t = ReadBuiltIn();
+  const NameTables t = read_built_in();
   const std::vector<std::string> conditions = {
       "Good", "Cursed", "Silenced", "Diseased", "Poisoned", "Asleep", "Paralyzed", "Unconscious",
       "Dead", "Stone", "Eradicated",
@@ -89,7 +89,7 @@ TEST(NameTables, EveryEntryInOrder) {
 }
 
 TEST(NameTables, EveryNameIsTrimmedAndFitsItsField) {
-  const NameTables t = ReadBuiltIn();
+  const NameTables t = read_built_in();
   auto check = [](const std::string& name, size_t limit, const char* table, int i) {
     EXPECT_FALSE(name.empty()) << table << " " << i;
     EXPECT_LE(name.size(), limit) << table << " " << i << " \"" << name << "\"";
@@ -105,7 +105,7 @@ TEST(NameTables, EveryNameIsTrimmedAndFitsItsField) {
 TEST(NameTables, StoredLinesCarryTheBlanksThatReadingRemoves) {
   // The list lines keep leading and padding blanks; the ids run without gap
   // from 12047 to 12094, then the end mark.
-  auto lines = BuiltInNameLines();
+  auto lines = built_in_name_lines();
   ASSERT_EQ(lines.size(), 49u);
   for (size_t k = 0; k < 48; ++k) {
     EXPECT_EQ(lines[k].id, 12047 + k);
@@ -117,7 +117,7 @@ TEST(NameTables, StoredLinesCarryTheBlanksThatReadingRemoves) {
 }
 
 TEST(NameTables, CategoriesJoinWithoutGap) {
-  const NameTables t = ReadBuiltIn();
+  const NameTables t = read_built_in();
   int next = 1;
   int total = 0;
   for (const ItemCategory& c : ItemCategories) {
@@ -155,16 +155,16 @@ TEST(DataReader, ItemRules) {
       {kEndMarkId, kEndMarkText},
   };
   DataReader r(lines, [](std::string_view text) { throw DataFailure{std::string(text)}; });
-  r.SetPosition(10);
-  EXPECT_EQ(r.TakeItem(), "alpha");
-  EXPECT_EQ(r.TakeItem(), "  quoted, with comma ");
-  EXPECT_EQ(r.TakeItem(), "last");
+  r.set_position(10);
+  EXPECT_EQ(r.take_item(), "alpha");
+  EXPECT_EQ(r.take_item(), "  quoted, with comma ");
+  EXPECT_EQ(r.take_item(), "last");
   // Setting the position to an id between lines starts at the next line.
-  r.SetPosition(12);
-  EXPECT_EQ(r.TakeItem(), "next");
-  EXPECT_EQ(r.TakeItem(), "after");
+  r.set_position(12);
+  EXPECT_EQ(r.take_item(), "next");
+  EXPECT_EQ(r.take_item(), "after");
   try {
-    r.TakeItem();
+    r.take_item();
     ADD_FAILURE() << "an item was taken at the end mark";
   } catch (const DataFailure& f) {
     EXPECT_EQ(f.text, "Out of DATA");
@@ -182,14 +182,14 @@ TEST(DataReader, CommaAtTheEndOfALineLeavesAnEmptyItem) {
       {kEndMarkId, kEndMarkText},
   };
   DataReader r(lines, [](std::string_view text) { throw DataFailure{std::string(text)}; });
-  r.SetPosition(10);
+  r.set_position(10);
   const std::vector<std::string> expected = {"first", "", "second", "", "quoted", "", "last"};
-  for (const std::string& item : expected) EXPECT_EQ(r.TakeItem(), item);
-  EXPECT_THROW(r.TakeItem(), DataFailure);
+  for (const std::string& item : expected) EXPECT_EQ(r.take_item(), item);
+  EXPECT_THROW(r.take_item(), DataFailure);
 }
 
 TEST(DataReader, TooFewItemsIsOutOfData) {
-  std::vector<DataLine> lines(BuiltInNameLines().begin(), BuiltInNameLines().end());
+  std::vector<DataLine> lines(built_in_name_lines().begin(), built_in_name_lines().end());
   lines.erase(lines.end() - 2);  // drop the last item line
   NameTables t;
   try {

@@ -37,94 +37,94 @@ const Member kMembers[] = {
     {"Thievery", 5, 3, 30, 1, -1, "Current: ", "New: "},
 };
 
-const Member& M(std::string_view name) {
+const Member& member(std::string_view name) {
   for (const Member& m : kMembers)
     if (name == m.name) return m;
   throw std::logic_error("no such editor");
 }
 
-void PutValue(std::string& roster, int n, int offset, int width, uint64_t v) {
-  for (int i = 0; i < width; ++i) RecordByte(roster, n, offset + i) = char((v >> (8 * i)) & 0xFF);
+void put_value(std::string& roster, int n, int offset, int width, uint64_t v) {
+  for (int i = 0; i < width; ++i) record_byte(roster, n, offset + i) = char((v >> (8 * i)) & 0xFF);
 }
 
 // A roster whose record A holds a different byte everywhere, so that a change
 // of any byte but the intended ones shows.
-std::string PatternedRoster() {
-  std::string roster = EmptyRoster();
+std::string patterned_roster() {
+  std::string roster = empty_roster();
   for (int i = 0; i < 24 * kRecord; ++i) roster[size_t(i)] = char(i * 7 + 3);
   return roster;
 }
 
 // The field's bytes (lowest first) and its copy's, into record A.
-void PutField(std::string& roster, const Member& m, const std::vector<uint8_t>& bytes) {
+void put_field(std::string& roster, const Member& m, const std::vector<uint8_t>& bytes) {
   for (int i = 0; i < m.width; ++i) {
-    RecordByte(roster, 1, m.offset + i) = char(bytes[size_t(i)]);
-    if (m.copy >= 0) RecordByte(roster, 1, m.copy + i) = char(bytes[size_t(i)]);
+    record_byte(roster, 1, m.offset + i) = char(bytes[size_t(i)]);
+    if (m.copy >= 0) record_byte(roster, 1, m.copy + i) = char(bytes[size_t(i)]);
   }
 }
 
 class NumberEditorRun : public EditorRun {
  public:
   // Starts on roster with character A and opens the member's question.
-  void StartOn(const std::string& roster, const Member& m) {
-    Start(roster);
-    Select('a');
-    Open(m);
+  void start_on(const std::string& roster, const Member& m) {
+    start(roster);
+    select('a');
+    open(m);
   }
-  void Open(const Member& m) {
-    OpenSubMenu(m.main_item);
-    ChooseItem(m.sub_item);
+  void open(const Member& m) {
+    open_sub_menu(m.main_item);
+    choose_item(m.sub_item);
   }
   // Answers Y, types the line and Enter.
-  void Answer(std::string_view typed) {
-    Type("y");
-    Type(std::string(typed));
-    Keys("Enter");
+  void answer(std::string_view typed) {
+    type("y");
+    type(std::string(typed));
+    keys("Enter");
   }
 };
 
 TEST_F(NumberEditorRun, QuestionRowForEveryMember) {
-  std::string roster = EmptyRoster();
+  std::string roster = empty_roster();
   for (const Member& m : kMembers) {
-    PutValue(roster, 1, m.offset, m.width, 25);
-    if (m.copy >= 0) PutValue(roster, 1, m.copy, m.width, 25);
+    put_value(roster, 1, m.offset, m.width, 25);
+    if (m.copy >= 0) put_value(roster, 1, m.copy, m.width, 25);
   }
-  Start(roster);
-  Select('a');
+  start(roster);
+  select('a');
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.name);
-    Open(m);
+    open(m);
     // Two blanks between the colon and the digits, one before the comma.
     const std::string row7 = std::string(m.current_text) + " 25 , change it?";
-    EXPECT_EQ(Text(7, 1, 2 + int(row7.size()) + 1), "  " + row7 + " ");
-    EXPECT_EQ(Attr(7, 3), 0x17);
-    Type("y");
-    EXPECT_EQ(Text(7, 3 + int(row7.size()), 5), " Yes ");
-    EXPECT_EQ(Text(8, 1, 2 + int(std::string(m.prompt).size()) + 3),
+    EXPECT_EQ(text(7, 1, 2 + int(row7.size()) + 1), "  " + row7 + " ");
+    EXPECT_EQ(attr(7, 3), 0x17);
+    type("y");
+    EXPECT_EQ(text(7, 3 + int(row7.size()), 5), " Yes ");
+    EXPECT_EQ(text(8, 1, 2 + int(std::string(m.prompt).size()) + 3),
               "  " + std::string(m.prompt) + "?  ");
     EXPECT_EQ(h().cursor().row, 7);
     EXPECT_EQ(h().cursor().col, 2 + int(std::string(m.prompt).size()) + 2);
-    Type("25");
-    Keys("Enter Esc");
-    ASSERT_EQ(Text(1, 9, 14), " Thornvale II ");
+    type("25");
+    keys("Enter Esc");
+    ASSERT_EQ(text(1, 9, 14), " Thornvale II ");
   }
-  EXPECT_TRUE(SameRoster(SaveAndEnd(1), roster));
+  EXPECT_TRUE(same_roster(save_and_end(1), roster));
 }
 
 TEST_F(NumberEditorRun, OnlyYesChanges) {
-  const std::string roster = PatternedRoster();
+  const std::string roster = patterned_roster();
   for (std::string_view key : {"n", "N", "Esc", "Enter", "Up", "F1", "1"}) {
     SCOPED_TRACE(key);
-    Start(roster);
-    Select('a');
-    Open(M("Gold"));
-    Keys(key);
-    EXPECT_TRUE(RowBlankOnBlue(7));
-    EXPECT_TRUE(RowBlankOnBlue(8));
+    start(roster);
+    select('a');
+    open(member("Gold"));
+    keys(key);
+    EXPECT_TRUE(row_blank_on_blue(7));
+    EXPECT_TRUE(row_blank_on_blue(8));
     // Back in the Counters sub-menu, on its first item.
-    EXPECT_EQ(Text(3, 6, 4), "Gold");
-    EXPECT_EQ(Attr(3, 6), 0x71);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), roster));
+    EXPECT_EQ(text(3, 6, 4), "Gold");
+    EXPECT_EQ(attr(3, 6), 0x71);
+    EXPECT_TRUE(same_roster(save_and_end(), roster));
   }
 }
 
@@ -176,14 +176,14 @@ TEST_F(NumberEditorRun, StoredBytesAndTheirCopies) {
   };
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(std::string(c.editor) + " " + c.typed);
-    const Member& m = M(c.editor);
-    std::string expected = PatternedRoster();
-    StartOn(expected, m);
-    Answer(c.typed);
-    EXPECT_TRUE(RowBlankOnBlue(7));
-    EXPECT_TRUE(RowBlankOnBlue(8));
-    PutField(expected, m, c.bytes);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    const Member& m = member(c.editor);
+    std::string expected = patterned_roster();
+    start_on(expected, m);
+    answer(c.typed);
+    EXPECT_TRUE(row_blank_on_blue(7));
+    EXPECT_TRUE(row_blank_on_blue(8));
+    put_field(expected, m, c.bytes);
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
 }
 
@@ -205,65 +205,65 @@ TEST_F(NumberEditorRun, CountersShownAsUnsignedWholeNumbers) {
   };
   for (const ShowCase& c : cases) {
     SCOPED_TRACE(c.editor);
-    const Member& m = M(c.editor);
-    std::string roster = EmptyRoster();
-    for (int i = 0; i < m.width; ++i) RecordByte(roster, 1, m.offset + i) = char(c.bytes[size_t(i)]);
-    Start(roster);
-    Select('a');
-    Open(m);
+    const Member& m = member(c.editor);
+    std::string roster = empty_roster();
+    for (int i = 0; i < m.width; ++i) record_byte(roster, 1, m.offset + i) = char(c.bytes[size_t(i)]);
+    start(roster);
+    select('a');
+    open(m);
     const std::string row7 = std::string(m.current_text) + c.shown + ", change it?";
-    EXPECT_EQ(Text(7, 3, int(row7.size())), row7);
+    EXPECT_EQ(text(7, 3, int(row7.size())), row7);
   }
 }
 
 TEST_F(NumberEditorRun, NewValueShownTheNextTime) {
-  Start();
-  Select('a');
-  Open(M("Experience"));
-  Answer("4294967295");
-  ChooseItem(6);
-  EXPECT_EQ(Text(7, 3, 33), "Current:  4294967295 , change it?");
-  Keys("Esc");
-  ChooseItem(5);
-  Answer("40000");
-  ChooseItem(5);
-  EXPECT_EQ(Text(7, 3, 28), "Current:  40000 , change it?");
+  start();
+  select('a');
+  open(member("Experience"));
+  answer("4294967295");
+  choose_item(6);
+  EXPECT_EQ(text(7, 3, 33), "Current:  4294967295 , change it?");
+  keys("Esc");
+  choose_item(5);
+  answer("40000");
+  choose_item(5);
+  EXPECT_EQ(text(7, 3, 28), "Current:  40000 , change it?");
 }
 
 TEST_F(NumberEditorRun, AnUnreadableLineIsAskedAgain) {
-  Start();
-  Select('a');
-  Open(M("Food"));
-  Answer("1,2");
-  EXPECT_EQ(Text(8, 3, 12), "New: ? 1,2  ");
-  EXPECT_TRUE(RowBlank(9));
-  EXPECT_EQ(Text(10, 1, 16), "Redo from start ");
-  EXPECT_EQ(Text(11, 1, 8), "New: ?  ");
-  Type("12");
-  Keys("Enter");
+  start();
+  select('a');
+  open(member("Food"));
+  answer("1,2");
+  EXPECT_EQ(text(8, 3, 12), "New: ? 1,2  ");
+  EXPECT_TRUE(row_blank(9));
+  EXPECT_EQ(text(10, 1, 16), "Redo from start ");
+  EXPECT_EQ(text(11, 1, 8), "New: ?  ");
+  type("12");
+  keys("Enter");
   // Rows 7 and 8 are blanked; what the line input wrote below stays.
-  EXPECT_TRUE(RowBlankOnBlue(7));
-  EXPECT_TRUE(RowBlankOnBlue(8));
-  EXPECT_EQ(Text(10, 1, 15), "Redo from start");
-  std::string expected = EmptyRoster();
-  RecordByte(expected, 1, 37) = 12;
-  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  EXPECT_TRUE(row_blank_on_blue(7));
+  EXPECT_TRUE(row_blank_on_blue(8));
+  EXPECT_EQ(text(10, 1, 15), "Redo from start");
+  std::string expected = empty_roster();
+  record_byte(expected, 1, 37) = 12;
+  EXPECT_TRUE(same_roster(save_and_end(), expected));
 }
 
 TEST_F(NumberEditorRun, StatisticAsksAgainWithTheMarkAlone) {
-  Start();
-  Select('a');
-  Open(M("Speed"));
-  Answer("x");
-  EXPECT_EQ(Text(8, 3, 9), "New: ? x ");
-  EXPECT_EQ(Text(10, 1, 15), "Redo from start");
-  EXPECT_EQ(Text(11, 1, 3), "?  ");
-  Type("13");
-  Keys("Enter");
-  std::string expected = EmptyRoster();
-  RecordByte(expected, 1, 110) = 13;
-  RecordByte(expected, 1, 19) = 13;
-  EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+  start();
+  select('a');
+  open(member("Speed"));
+  answer("x");
+  EXPECT_EQ(text(8, 3, 9), "New: ? x ");
+  EXPECT_EQ(text(10, 1, 15), "Redo from start");
+  EXPECT_EQ(text(11, 1, 3), "?  ");
+  type("13");
+  keys("Enter");
+  std::string expected = empty_roster();
+  record_byte(expected, 1, 110) = 13;
+  record_byte(expected, 1, 19) = 13;
+  EXPECT_TRUE(same_roster(save_and_end(), expected));
 }
 
 struct RangeCase {
@@ -286,18 +286,18 @@ TEST_F(NumberEditorRun, NumbersOutsideTheFieldAreAskedAgain) {
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(std::string(c.editor) + " " + c.refused);
-    const Member& m = M(c.editor);
-    std::string expected = PatternedRoster();
-    StartOn(expected, m);
-    Answer(c.refused);
-    EXPECT_TRUE(RowBlank(9));
-    EXPECT_EQ(Text(10, 1, 16), "Redo from start ");
-    EXPECT_EQ(Text(11, 1, 1), m.name == std::string("Might") ? "?" : "N");
-    Type(c.accepted);
-    Keys("Enter");
+    const Member& m = member(c.editor);
+    std::string expected = patterned_roster();
+    start_on(expected, m);
+    answer(c.refused);
+    EXPECT_TRUE(row_blank(9));
+    EXPECT_EQ(text(10, 1, 16), "Redo from start ");
+    EXPECT_EQ(text(11, 1, 1), m.name == std::string("Might") ? "?" : "N");
+    type(c.accepted);
+    keys("Enter");
     EXPECT_FALSE(h().ended());
-    PutField(expected, m, c.bytes);
-    EXPECT_TRUE(SameRoster(SaveAndEnd(), expected));
+    put_field(expected, m, c.bytes);
+    EXPECT_TRUE(same_roster(save_and_end(), expected));
   }
 }
 

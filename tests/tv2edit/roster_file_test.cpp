@@ -22,37 +22,37 @@ using pc::fixtures::PrivateMount;
 class RosterFileFailure : public EditorRun {
  protected:
   // The report's row: the text, the module and the position.
-  void ExpectReport(std::string_view text) {
-    const std::string line = std::string(text) + " in module TV2EDIT  at address 0F8C:1B46";
+  void expect_report(std::string_view failure_text) {
+    const std::string line = std::string(failure_text) + " in module TV2EDIT  at address 0F8C:1B46";
     std::optional<int> at;
     for (int r = 1; r <= 23 && !at; ++r)
-      if (Row(r).substr(0, line.size()) == line && Row(r).find_first_not_of(' ', line.size()) == std::string::npos)
+      if (row(r).substr(0, line.size()) == line && row(r).find_first_not_of(' ', line.size()) == std::string::npos)
         at = r;
     ASSERT_TRUE(at) << "no report \"" << line << "\"\n" << h().dump();
-    EXPECT_TRUE(RowBlank(*at + 1)) << h().dump();
-    EXPECT_EQ(Text(*at + 2, 1, 31), "Hit any key to return to system");
-    EXPECT_TRUE(RowBlank(*at + 3)) << "a short pause, then the key wait: nothing more";
+    EXPECT_TRUE(row_blank(*at + 1)) << h().dump();
+    EXPECT_EQ(text(*at + 2, 1, 31), "Hit any key to return to system");
+    EXPECT_TRUE(row_blank(*at + 3)) << "a short pause, then the key wait: nothing more";
     EXPECT_FALSE(h().ended()) << "the report waits for a key";
-    Keys("Enter");
+    keys("Enter");
     EXPECT_TRUE(h().ended());
     EXPECT_EQ(h().exit_code(), 0);
   }
 };
 
 TEST_F(RosterFileFailure, ADirectoryNamedLikeTheRosterCannotBeOpened) {
-  Start("");
+  start("");
   fs::create_directory(h().dir() / "ROSTER.DAT");
-  Keys("Enter");
-  ExpectReport("Path/File access error");
+  keys("Enter");
+  expect_report("Path/File access error");
   EXPECT_TRUE(fs::is_directory(h().dir() / "ROSTER.DAT"));
 }
 
 TEST_F(RosterFileFailure, AMissingRosterInAReadOnlyDirectoryCannotBeCreated) {
-  Start("");
+  start("");
   fs::permissions(h().dir(), fs::perms::owner_read | fs::perms::owner_exec);
-  Keys("Enter");
+  keys("Enter");
   fs::permissions(h().dir(), fs::perms::owner_all);
-  ExpectReport("Path/File access error");
+  expect_report("Path/File access error");
   EXPECT_FALSE(h().file_exists("ROSTER.DAT"));
 }
 
@@ -68,13 +68,13 @@ TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
   for (const Case& c : {Case{"marked read-only", "Path/File access error", false},
                         Case{"on a write-protected disk", "Permission denied", true}}) {
     SCOPED_TRACE(c.name);
-    std::string roster = EmptyRoster();
-    SetName(roster, 2, "Reader");
+    std::string roster = empty_roster();
+    set_name(roster, 2, "Reader");
     h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
     std::optional<PrivateMount> disk;
     if (c.write_protected) {
       PC_SKIP_WITHOUT_PRIVATE_MOUNTS();
-      disk.emplace(PrivateMount::Tmpfs(h().dir(), "size=64k"));
+      disk.emplace(PrivateMount::tmpfs(h().dir(), "size=64k"));
     }
     h().write_file("ROSTER.DAT", roster);
     if (c.write_protected)
@@ -82,46 +82,46 @@ TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
     else
       fs::permissions(h().dir() / "ROSTER.DAT", fs::perms::owner_read | fs::perms::group_read);
     h().run_until_wait();
-    Select('b');
-    EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Reader     ");
-    Keys("Esc");
-    Type("y");
-    EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
-    ExpectReport(c.text);
-    EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), roster));
+    select('b');
+    EXPECT_EQ(text(1, 9, 34), " Thornvale II Editor:  Reader     ");
+    keys("Esc");
+    type("y");
+    EXPECT_EQ(text(7, 3, 15), "Save file?  Yes");
+    expect_report(c.text);
+    EXPECT_TRUE(same_roster(h().read_file("ROSTER.DAT"), roster));
   }
 }
 
 TEST_F(RosterFileFailure, ARosterBehindASymlinkThatLeadsOutIsNeitherReadNorCreated) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling" : "to a file");
-    Start("");
+    start("");
     pc::fixtures::OutsideDir out(h().dir());
-    std::string elsewhere = EmptyRoster();
-    SetName(elsewhere, 1, "Elsewhere");
+    std::string elsewhere = empty_roster();
+    set_name(elsewhere, 1, "Elsewhere");
     if (!dangling) std::ofstream(out.path / "roster", std::ios::binary) << elsewhere;
     fs::create_symlink(out.path / "roster", h().dir() / "ROSTER.DAT");
-    Keys("Enter");
-    ExpectReport("Path/File access error");
+    keys("Enter");
+    expect_report("Path/File access error");
     if (dangling)
       EXPECT_FALSE(fs::exists(out.path / "roster"));
     else
-      EXPECT_TRUE(SameRoster(h().read_file("ROSTER.DAT"), elsewhere));
+      EXPECT_TRUE(same_roster(h().read_file("ROSTER.DAT"), elsewhere));
   }
 }
 
 TEST_F(RosterFileFailure, ARosterBehindASymlinkThatStaysInsideIsEditedInPlace) {
-  Start("");
-  std::string roster = EmptyRoster();
-  SetName(roster, 1, "Linked");
+  start("");
+  std::string roster = empty_roster();
+  set_name(roster, 1, "Linked");
   fs::create_directory(h().dir() / "saves");
   h().write_file("saves/party1.dat", roster);
   fs::create_symlink("saves/party1.dat", h().dir() / "ROSTER.DAT");
-  Select('a');
-  EXPECT_EQ(Text(1, 9, 34), " Thornvale II Editor:  Linked     ");
-  SaveAndEnd(1);
+  select('a');
+  EXPECT_EQ(text(1, 9, 34), " Thornvale II Editor:  Linked     ");
+  save_and_end(1);
   EXPECT_TRUE(fs::is_symlink(h().dir() / "ROSTER.DAT"));
-  EXPECT_TRUE(SameRoster(h().read_file("saves/party1.dat"), roster));
+  EXPECT_TRUE(same_roster(h().read_file("saves/party1.dat"), roster));
 }
 
 // The text of every DOS error a file operation can meet, also the ones this
@@ -160,7 +160,7 @@ TEST(RosterFailureText, EachErrorHasItsText) {
       {0x21, kPermissionDenied},   // lock violation
   };
   for (const Entry& e : table)
-    EXPECT_EQ(tv2edit::RosterFailureText(e.code), e.text) << "DOS error " << std::hex << e.code;
+    EXPECT_EQ(tv2edit::roster_failure_text(e.code), e.text) << "DOS error " << std::hex << e.code;
 }
 
 // The host's own conditions: each reaches the text its disk error carries.
@@ -185,16 +185,16 @@ TEST_P(HostConditions, ReachTheirFailureText) {
   std::optional<PrivateMount> mount = c.prepare(h());
   h().run_until_wait();
   if (c.opens) {
-    Select('x');
-    if (!h().ended() && Text(1, 9, 20) == " Thornvale II Editor") {
-      Keys("Esc");
-      Type("y");
-      EXPECT_EQ(Text(7, 3, 15), "Save file?  Yes");
+    select('x');
+    if (!h().ended() && text(1, 9, 20) == " Thornvale II Editor") {
+      keys("Esc");
+      type("y");
+      EXPECT_EQ(text(7, 3, 15), "Save file?  Yes");
     }
   } else {
-    Keys("Enter");
+    keys("Enter");
   }
-  ExpectReport(c.text);
+  expect_report(c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A write-protected disk: the new roster cannot be created.
         HostCondition{"ReadOnlyFileSystem", "Permission denied",
                       [](pc::headless::Harness& h) {
-                        auto m = PrivateMount::Tmpfs(h.dir(), "size=64k");
+                        auto m = PrivateMount::tmpfs(h.dir(), "size=64k");
                         m.read_only();
                         return std::optional<PrivateMount>(std::move(m));
                       },
@@ -211,13 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A directory with no room for another entry.
         HostCondition{"NoRoomForAnEntry", "Too many files",
                       [](pc::headless::Harness& h) {
-                        return std::optional<PrivateMount>(PrivateMount::Tmpfs(h.dir(), "nr_inodes=1"));
+                        return std::optional<PrivateMount>(PrivateMount::tmpfs(h.dir(), "nr_inodes=1"));
                       },
                       false},
         // A disk that fails to read the record.
         HostCondition{"InputOutputError", "Device I/O error",
                       [](pc::headless::Harness& h) {
-                        return std::optional<PrivateMount>(PrivateMount::FailingFile(h.dir() / "ROSTER.DAT"));
+                        return std::optional<PrivateMount>(PrivateMount::failing_file(h.dir() / "ROSTER.DAT"));
                       },
                       true},
         // A disk with no room left for the record that grows the file.
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A disk with no room left at all.
         HostCondition{"FullFileSystem", "Disk full",
                       [](pc::headless::Harness& h) {
-                        auto m = PrivateMount::Tmpfs(h.dir(), "size=4k");  // one page
+                        auto m = PrivateMount::tmpfs(h.dir(), "size=4k");  // one page
                         h.write_file("FILLER", std::string(4096, 'f'));
                         h.write_file("ROSTER.DAT", "");
                         return std::optional<PrivateMount>(std::move(m));

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
+std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -20,8 +20,8 @@ std::string Slurp(const std::filesystem::path& p) {
 }
 
 TEST(SampleRoster, DemoCopyMatchesItsSource) {
-  const std::string built = Slurp(TV2EDIT_SAMPLE_ROSTER_BUILT);
-  const std::string committed = Slurp(TV2EDIT_SAMPLE_ROSTER_DEMO);
+  const std::string built = slurp(TV2EDIT_SAMPLE_ROSTER_BUILT);
+  const std::string committed = slurp(TV2EDIT_SAMPLE_ROSTER_DEMO);
   ASSERT_EQ(built.size(), 3120u);
   EXPECT_TRUE(built == committed)
       << "demo/ROSTER.DAT is out of date: copy " << TV2EDIT_SAMPLE_ROSTER_BUILT << " over it";
@@ -56,7 +56,7 @@ TEST(SampleRoster, ToolReportsBadLines) {
                             (dir / "err.txt").string() + "\"";
     const int status = std::system(cmd.c_str());
     EXPECT_NE(status, 0) << c.source;
-    EXPECT_EQ(Slurp(dir / "err.txt"), src.string() + c.message + "\n") << c.source;
+    EXPECT_EQ(slurp(dir / "err.txt"), src.string() + c.message + "\n") << c.source;
   }
   std::filesystem::remove_all(dir);
 }

@@ -19,16 +19,16 @@ namespace tv2edit::testing {
 inline constexpr int kRecord = 130;
 
 // A full roster of 24 records, all bytes 0.
-inline std::string EmptyRoster() { return std::string(24 * kRecord, '\0'); }
+inline std::string empty_roster() { return std::string(24 * kRecord, '\0'); }
 
 // Byte `offset` of record n (1..24).
-inline char& RecordByte(std::string& roster, int n, int offset) {
+inline char& record_byte(std::string& roster, int n, int offset) {
   return roster[size_t((n - 1) * kRecord + offset)];
 }
-inline uint8_t RecordCode(const std::string& roster, int n, int offset) {
+inline uint8_t record_code(const std::string& roster, int n, int offset) {
   return uint8_t(roster.at(size_t((n - 1) * kRecord + offset)));
 }
-inline void SetName(std::string& roster, int n, std::string_view name) {
+inline void set_name(std::string& roster, int n, std::string_view name) {
   std::string padded(name);
   padded.resize(10, ' ');
   roster.replace(size_t((n - 1) * kRecord), 10, padded);
@@ -36,7 +36,7 @@ inline void SetName(std::string& roster, int n, std::string_view name) {
 
 // Two rosters compared byte for byte; a failure names the differing bytes
 // by record and offset.
-inline ::testing::AssertionResult SameRoster(const std::string& got, const std::string& want) {
+inline ::testing::AssertionResult same_roster(const std::string& got, const std::string& want) {
   if (got == want) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();
   if (got.size() != want.size()) r << "length " << got.size() << " instead of " << want.size() << "; ";
@@ -54,60 +54,60 @@ class EditorRun : public ::testing::Test {
  public:
   // Starts the editor on `roster` (no file when empty) and runs it to the
   // title screen.
-  void Start(const std::string& roster = EmptyRoster()) {
+  void start(const std::string& roster = empty_roster()) {
     h_ = std::make_unique<pc::headless::Harness>(tv2edit_main);
     if (!roster.empty()) h_->write_file("ROSTER.DAT", roster);
     h_->run_until_wait();
   }
   pc::headless::Harness& h() { return *h_; }
 
-  void Keys(std::string_view names) {
+  void keys(std::string_view names) {
     h_->keys(names);
     h_->run_until_wait();
   }
-  void Type(std::string_view text) {
+  void type(std::string_view text) {
     h_->type(text);
     h_->run_until_wait();
   }
   // Past the title screen, then letter at the prompt: the main menu.
-  void Select(char letter) {
-    Keys("Enter");
-    Type(std::string(1, letter));
+  void select(char letter) {
+    keys("Enter");
+    type(std::string(1, letter));
   }
   // From the main menu, main-menu item k (1..5) by moving there and Enter.
-  void OpenSubMenu(int k) {
-    std::string keys;
-    for (int i = 1; i < k; ++i) keys += "Right ";
-    Keys(keys + "Enter");
+  void open_sub_menu(int k) {
+    std::string names;
+    for (int i = 1; i < k; ++i) names += "Right ";
+    keys(names + "Enter");
   }
   // From a sub-menu, item k by moving there and Enter.
-  void ChooseItem(int k) { OpenSubMenu(k); }
+  void choose_item(int k) { open_sub_menu(k); }
   // Escape out of the sub-menu and the main menu, then the two answers.
-  void Leave(std::string_view save, std::string_view another) {
-    Keys("Esc");
-    Type(save);
-    Type(another);
+  void leave(std::string_view save, std::string_view another) {
+    keys("Esc");
+    type(save);
+    type(another);
   }
   // Escape out of the menus (escapes: 2 from a sub-menu, 1 from the main
   // menu), save, and end; the roster file as it is then.
-  std::string SaveAndEnd(int escapes = 2) {
-    for (int i = 0; i < escapes; ++i) Keys("Esc");
-    Type("y");
-    Type("n");
+  std::string save_and_end(int escapes = 2) {
+    for (int i = 0; i < escapes; ++i) keys("Esc");
+    type("y");
+    type("n");
     EXPECT_TRUE(h_->ended());
     EXPECT_EQ(h_->exit_code(), 0);
     return h_->read_file("ROSTER.DAT");
   }
 
-  std::string Text(int row, int col, int len) const { return h_->text(row, col, len); }
-  uint8_t Attr(int row, int col) const { return h_->attr(row, col); }
-  std::string Row(int row) const { return h_->row(row); }
-  bool RowBlank(int row) const { return Row(row) == std::string(80, ' '); }
+  std::string text(int row, int col, int len) const { return h_->text(row, col, len); }
+  uint8_t attr(int row, int col) const { return h_->attr(row, col); }
+  std::string row(int row) const { return h_->row(row); }
+  bool row_blank(int r) const { return row(r) == std::string(80, ' '); }
   // Every cell of the row is a blank in light grey on blue.
-  bool RowBlankOnBlue(int row) const {
-    if (!RowBlank(row)) return false;
+  bool row_blank_on_blue(int row) const {
+    if (!row_blank(row)) return false;
     for (int c = 1; c <= 80; ++c)
-      if (Attr(row, c) != 0x17) return false;
+      if (attr(row, c) != 0x17) return false;
     return true;
   }
 

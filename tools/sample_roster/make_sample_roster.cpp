@@ -47,20 +47,20 @@ constexpr Field kFields[] = {
     {"Slot12", 63, 1},
 };
 
-const Field* FindField(std::string_view name) {
+const Field* find_field(std::string_view name) {
   for (const Field& f : kFields)
     if (f.name == name) return &f;
   return nullptr;
 }
 
-std::string Trim(std::string_view s) {
+std::string trim(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r");
   if (a == std::string_view::npos) return {};
   size_t b = s.find_last_not_of(" \t\r");
   return std::string(s.substr(a, b - a + 1));
 }
 
-std::optional<uint64_t> ParseNumber(const std::string& s) {
+std::optional<uint64_t> parse_number(const std::string& s) {
   if (s.empty() || s.size() > 10) return std::nullopt;
   uint64_t v = 0;
   for (char c : s) {
@@ -70,7 +70,7 @@ std::optional<uint64_t> ParseNumber(const std::string& s) {
   return v;
 }
 
-void Store(std::vector<uint8_t>& roster, int record, int offset, int width, uint64_t v) {
+void store(std::vector<uint8_t>& roster, int record, int offset, int width, uint64_t v) {
   for (int k = 0; k < width; ++k)
     roster[size_t(record * kRecordSize + offset + k)] = uint8_t(v >> (8 * k));
 }
@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
   while (std::getline(in, line)) {
     ++line_no;
     if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::string text = Trim(line);
+    std::string text = trim(line);
     if (text.empty()) continue;
     size_t gap = text.find_first_of(" \t");
     if (gap == std::string::npos) return fail("\"" + text + "\" has no value");
     std::string key = text.substr(0, gap);
-    std::string value = Trim(std::string_view(text).substr(gap));
+    std::string value = trim(std::string_view(text).substr(gap));
 
     if (key == "character") {
       if (value.size() != 1 || value[0] < 'A' || value[0] > 'X')
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (record < 0) return fail("a field comes before the first \"character\" line");
-    const Field* f = FindField(key);
+    const Field* f = find_field(key);
     if (!f) return fail("unknown field \"" + key + "\"");
 
     if (f->width == 0) {
@@ -128,13 +128,13 @@ int main(int argc, char** argv) {
       for (int k = 0; k < 10; ++k) roster[size_t(record * kRecordSize + k)] = uint8_t(padded[size_t(k)]);
       continue;
     }
-    std::optional<uint64_t> v = ParseNumber(value);
+    std::optional<uint64_t> v = parse_number(value);
     const uint64_t limit = (uint64_t(1) << (8 * f->width)) - 1;
     if (!v) return fail("\"" + value + "\" is not a whole number");
     if (*v > limit)
       return fail(std::string(f->name) + " holds 0 to " + std::to_string(limit) + ", not " + value);
-    Store(roster, record, f->offset, f->width, *v);
-    if (f->copy_offset >= 0) Store(roster, record, f->copy_offset, f->width, *v);
+    store(roster, record, f->offset, f->width, *v);
+    if (f->copy_offset >= 0) store(roster, record, f->copy_offset, f->width, *v);
   }
 
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

@@ -5,7 +5,7 @@
 
 namespace tv2edit {
 
-std::vector<std::string_view> SplitMenuList(std::string_view items) {
+std::vector<std::string_view> split_menu_list(std::string_view items) {
   std::vector<std::string_view> list;
   for (;;) {
     size_t comma = items.find(',');
@@ -17,26 +17,26 @@ std::vector<std::string_view> SplitMenuList(std::string_view items) {
 
 void WindowD2::MenuItem(int16_t row, int16_t col, int16_t fg, int16_t bg, std::string_view text) {
   Console::ModuleScope scope(con_, kWindowModule);
-  con_.PlaceCursor(row, col);
-  con_.SetColours(fg, bg);
-  con_.WriteText(text);
+  con_.place_cursor(row, col);
+  con_.set_colours(fg, bg);
+  con_.write_text(text);
 }
 
 void WindowD2::MenuV(int16_t win, std::string_view items, int16_t fg, int16_t hifg, int16_t hibg,
                      int16_t& choice, int16_t& result) {
-  RunMenu(Layout::Vertical, win, items, fg, hifg, hibg, choice, result);
+  run_menu(Layout::Vertical, win, items, fg, hifg, hibg, choice, result);
 }
 
 void WindowD2::MenuH(int16_t win, std::string_view items, int16_t fg, int16_t hifg, int16_t hibg,
                      int16_t& choice, int16_t& result) {
-  RunMenu(Layout::Horizontal, win, items, fg, hifg, hibg, choice, result);
+  run_menu(Layout::Horizontal, win, items, fg, hifg, hibg, choice, result);
 }
 
-void WindowD2::RunMenu(Layout layout, int16_t win, std::string_view items, int16_t fg,
+void WindowD2::run_menu(Layout layout, int16_t win, std::string_view items, int16_t fg,
                        int16_t hifg, int16_t hibg, int16_t& choice, int16_t& result) {
   Console::ModuleScope scope(con_, kWindowModule);
   const bool vertical = layout == Layout::Vertical;
-  std::vector<std::string_view> list = SplitMenuList(items);
+  std::vector<std::string_view> list = split_menu_list(items);
   const int n = int(list.size());
   const WindowRect& r = WindowTable(win);
   const int T = r.top, L = r.left, B = r.bottom, R = r.right;
@@ -49,7 +49,7 @@ void WindowD2::RunMenu(Layout layout, int16_t win, std::string_view items, int16
     int rows = B - T - 1, cols = R - L - 1;
     int widest = 0;
     for (std::string_view item : list) widest = std::max(widest, int(item.size()));
-    if (n > rows || widest > cols) Refuse("Not Enough space in Menu in 'MenuV'. Program aborted.");
+    if (n > rows || widest > cols) refuse("Not Enough space in Menu in 'MenuV'. Program aborted.");
     shared = (L + R) / 2 - widest / 2;
     int spare = rows - n, gap = spare / (n + 1);
     place[0] = T + (spare - gap * (n - 1)) / 2 + 1;
@@ -58,7 +58,7 @@ void WindowD2::RunMenu(Layout layout, int16_t win, std::string_view items, int16
     int cols = R - L - 1;
     int letters = 0;
     for (std::string_view item : list) letters += int(item.size());
-    if (2 * n + letters + 2 > cols) Refuse("Menu to wide in 'MenuH'. Program aborted");
+    if (2 * n + letters + 2 > cols) refuse("Menu to wide in 'MenuH'. Program aborted");
     shared = (T + B) / 2;
     int spare = cols - letters, gap = spare / (n + 1);
     place[0] = L + (spare - gap * (n - 1)) / 2 + 1;
@@ -72,11 +72,11 @@ void WindowD2::RunMenu(Layout layout, int16_t win, std::string_view items, int16
              list[size_t(k - 1)]);
   };
 
-  con_.SetColours(fg, bg_);
+  con_.set_colours(fg, bg_);
   for (int k = 1; k <= n; ++k) {
     int p = place[size_t(k - 1)];
-    con_.PlaceCursor(vertical ? p : shared, vertical ? shared : p);
-    con_.WriteText(list[size_t(k - 1)]);
+    con_.place_cursor(vertical ? p : shared, vertical ? shared : p);
+    con_.write_text(list[size_t(k - 1)]);
   }
   if (choice > n || choice < 1) choice = 1;
   int current = choice;
@@ -86,7 +86,7 @@ void WindowD2::RunMenu(Layout layout, int16_t win, std::string_view items, int16
   const uint8_t previous_key = vertical ? scan::kUp : scan::kLeft;
   for (;;) {
     std::string key;
-    while (key.empty()) key = con_.PollKey();
+    while (key.empty()) key = con_.poll_key();
     if (key == "\x1b") {
       result = EscapeResult;
       return;

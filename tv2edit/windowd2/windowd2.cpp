@@ -17,7 +17,7 @@ constexpr uint16_t kVideoInfoByte = 0x87;
 constexpr uint16_t kInputStatusPort = 0x3DA;
 constexpr int kRowBytes = 160;
 
-std::string Repeat(std::string_view piece, int count) {
+std::string repeat(std::string_view piece, int count) {
   std::string s;
   for (int i = 0; i < count; ++i) s += piece;
   return s;
@@ -28,7 +28,7 @@ std::string Repeat(std::string_view piece, int count) {
 WindowD2::WindowD2(Console& console) : con_(console), m_(console.machine()) {}
 
 WindowD2::~WindowD2() {
-  for (SaveBuffer& b : buffers_) ReleaseBuffer(b);
+  for (SaveBuffer& b : buffers_) release_buffer(b);
 }
 
 const WindowD2::WindowRect& WindowD2::WindowTable(int16_t win) const {
@@ -37,18 +37,18 @@ const WindowD2::WindowRect& WindowD2::WindowTable(int16_t win) const {
   return table_[size_t(win - 1)];
 }
 
-bool WindowD2::IsOpen(int16_t win) const {
+bool WindowD2::is_open(int16_t win) const {
   return win >= 1 && win <= kWindows && buffers_[size_t(win - 1)].held;
 }
 
-void WindowD2::ReleaseBuffer(SaveBuffer& b) {
+void WindowD2::release_buffer(SaveBuffer& b) {
   if (b.held) m_.dos_free(b.segment);
   b = SaveBuffer{};
 }
 
-void WindowD2::Refuse(std::string_view message) {
-  con_.WriteText(message, Ending::LineEnd);
-  con_.Stop();
+void WindowD2::refuse(std::string_view message) {
+  con_.write_text(message, Ending::LineEnd);
+  con_.stop();
 }
 
 void WindowD2::setwind(int16_t style, int16_t fg, int16_t bg, int16_t shadow) {
@@ -63,69 +63,69 @@ void WindowD2::drawwind(int16_t top, int16_t left, int16_t bottom, int16_t right
   Console::ModuleScope scope(con_, kWindowModule);
   long cells = long(bottom - top + 2) * long(right - left + 2);
   if (win < 1 || win > kWindows)
-    Refuse("Illegal window number used in function 'drawwind'. Program stopped.");
+    refuse("Illegal window number used in function 'drawwind'. Program stopped.");
   SaveBuffer& b = buffers_[size_t(win - 1)];
-  ReleaseBuffer(b);
+  release_buffer(b);
   long paragraphs = std::max((std::max(cells, 0L) * 2 + 15) / 16, 1L);
   pc::DosAlloc block = paragraphs <= 0xFFFF ? m_.dos_alloc(uint16_t(paragraphs)) : pc::DosAlloc{};
-  if (!block.ok) con_.Fatal(failure::kOutOfMemory);
+  if (!block.ok) con_.fatal(failure::kOutOfMemory);
   b = SaveBuffer{true, block.seg};
   saverect(top, left, int16_t(bottom + 1), int16_t(right + 1), {block.seg, 0});
   table_[size_t(win - 1)] = WindowRect{top, bottom, left, right};
 
-  con_.SetColours(fg_, bg_);
+  con_.set_colours(fg_, bg_);
   auto piece = [this](size_t i) {
     return frame_.size() > i ? std::string_view(frame_).substr(i, 1) : std::string_view();
   };
   int w = right - left - 1;
-  std::string horizontal = Repeat(piece(2), w);
-  con_.PlaceCursor(top, left);
-  con_.WriteText(std::string(piece(0)) + horizontal + std::string(piece(1)));
-  std::string middle = std::string(piece(3)) + Repeat(" ", w) + std::string(piece(3));
+  std::string horizontal = repeat(piece(2), w);
+  con_.place_cursor(top, left);
+  con_.write_text(std::string(piece(0)) + horizontal + std::string(piece(1)));
+  std::string middle = std::string(piece(3)) + repeat(" ", w) + std::string(piece(3));
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    con_.PlaceCursor(row, left);
-    con_.WriteText(middle);
+    con_.place_cursor(row, left);
+    con_.write_text(middle);
   }
-  con_.PlaceCursor(bottom, left);
-  con_.WriteText(std::string(piece(4)) + horizontal + std::string(piece(5)));
+  con_.place_cursor(bottom, left);
+  con_.write_text(std::string(piece(4)) + horizontal + std::string(piece(5)));
   if (!title.empty()) {
-    con_.PlaceCursor(top, left + 1 + w / 2 - int(title.size() / 2));
-    con_.WriteText(title);
+    con_.place_cursor(top, left + 1 + w / 2 - int(title.size() / 2));
+    con_.write_text(title);
   }
   if (shadow_ == 1) {
-    con_.SetColours(0, 0);
+    con_.set_colours(0, 0);
     for (int row = top + 1; row <= bottom; ++row) {
-      con_.PlaceCursor(row, right + 1);
-      con_.WriteText(" ");
+      con_.place_cursor(row, right + 1);
+      con_.write_text(" ");
     }
-    con_.PlaceCursor(bottom + 1, left + 1);
-    con_.WriteText(Repeat(" ", w + 2));
+    con_.place_cursor(bottom + 1, left + 1);
+    con_.write_text(repeat(" ", w + 2));
   }
-  con_.SetColours(fg_, bg_);
+  con_.set_colours(fg_, bg_);
 }
 
 void WindowD2::closewind(int16_t win) {
   Console::ModuleScope scope(con_, kWindowModule);
   if (win < 1 || win > kWindows)
-    Refuse("Illegal window number used in function 'closewind'. Program stopped.");
+    refuse("Illegal window number used in function 'closewind'. Program stopped.");
   SaveBuffer& b = buffers_[size_t(win - 1)];
   if (!b.held) return;  // never drawn, or closed already: nothing saved to put back
   const WindowRect& r = table_[size_t(win - 1)];
   restrect(r.top, r.left, int16_t(r.bottom + 1), int16_t(r.right + 1), {b.segment, 0});
-  ReleaseBuffer(b);
+  release_buffer(b);
 }
 
 void WindowD2::saverect(int16_t top, int16_t left, int16_t bottom, int16_t right,
                         pc::FarPtr buffer) {
-  CopyRect(top, left, bottom, right, buffer, Direction::Save);
+  copy_rect(top, left, bottom, right, buffer, Direction::Save);
 }
 
 void WindowD2::restrect(int16_t top, int16_t left, int16_t bottom, int16_t right,
                         pc::FarPtr buffer) {
-  CopyRect(top, left, bottom, right, buffer, Direction::Restore);
+  copy_rect(top, left, bottom, right, buffer, Direction::Restore);
 }
 
-void WindowD2::CopyRect(int16_t top, int16_t left, int16_t bottom, int16_t right,
+void WindowD2::copy_rect(int16_t top, int16_t left, int16_t bottom, int16_t right,
                         pc::FarPtr buffer, Direction direction) {
   // Monochrome adapter (initial mode 80x25 mono): B000h. Otherwise B800h,
   // and on a colour graphics adapter without an EGA or VGA BIOS every cell

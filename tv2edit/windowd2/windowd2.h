@@ -24,7 +24,7 @@ inline constexpr int kMenuItemsMax = 10;
 
 // A menu's items: the texts between the commas of the list, exactly as they
 // stand (an empty list is one empty item); at most kMenuItemsMax are kept.
-std::vector<std::string_view> SplitMenuList(std::string_view items);
+std::vector<std::string_view> split_menu_list(std::string_view items);
 
 class WindowD2 {
  public:
@@ -72,7 +72,7 @@ class WindowD2 {
   // Entry for win 1..5 (a never-drawn window reads all 0).
   const WindowRect& WindowTable(int16_t win) const;
   // Whether win 1..5 holds a saved area (drawn and not yet closed).
-  bool IsOpen(int16_t win) const;
+  bool is_open(int16_t win) const;
 
  private:
   struct SaveBuffer {
@@ -82,11 +82,11 @@ class WindowD2 {
   enum class Direction { Save, Restore };
   enum class Layout { Vertical, Horizontal };
 
-  void CopyRect(int16_t top, int16_t left, int16_t bottom, int16_t right, pc::FarPtr buffer,
+  void copy_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, pc::FarPtr buffer,
                 Direction direction);
-  void ReleaseBuffer(SaveBuffer& b);
-  [[noreturn]] void Refuse(std::string_view message);
-  void RunMenu(Layout layout, int16_t win, std::string_view items, int16_t fg, int16_t hifg,
+  void release_buffer(SaveBuffer& b);
+  [[noreturn]] void refuse(std::string_view message);
+  void run_menu(Layout layout, int16_t win, std::string_view items, int16_t fg, int16_t hifg,
                int16_t hibg, int16_t& choice, int16_t& result);
 
   Console& con_;

@@ -12,22 +12,22 @@
 namespace tv2edit::testing {
 
 // A program that starts the console, runs body and ends (exit code 0).
-inline pc::Program OnConsole(std::function<void(Console&)> body) {
+inline pc::Program on_console(std::function<void(Console&)> body) {
   return [body = std::move(body)](pc::Machine& m) -> int {
     Console con(m);
     body(con);
-    con.End();
+    con.end();
   };
 }
 
-inline pc::Config RedirectedOutput() {
+inline pc::Config redirected_output() {
   pc::Config cfg;
   cfg.stdout_redirected = true;
   return cfg;
 }
 
 // A row's text without its trailing blanks.
-inline std::string Trimmed(std::string s) {
+inline std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

@@ -13,16 +13,16 @@ namespace tv2edit {
 namespace {
 
 using pc::headless::Harness;
-using testing::OnConsole;
-using testing::Trimmed;
+using testing::on_console;
+using testing::trimmed;
 
 TEST(ConsolePollKey, KnownKeysPassOthersAreDropped) {
   std::vector<std::string> got;
   int empty_polls = 0;
-  Harness h(OnConsole([&](Console& con) {
-    if (con.PollKey().empty()) ++empty_polls;  // nothing waiting yet: at once
+  Harness h(on_console([&](Console& con) {
+    if (con.poll_key().empty()) ++empty_polls;  // nothing waiting yet: at once
     for (;;) {
-      std::string k = con.PollKey();
+      std::string k = con.poll_key();
       if (k.empty()) continue;
       if (k == "q") return;
       got.push_back(k);
@@ -33,14 +33,14 @@ TEST(ConsolePollKey, KnownKeysPassOthersAreDropped) {
   h.run_until_exit();
   const std::vector<std::string> expected = {
       "a",
-      ExtendedKey(scan::kUp),
-      ExtendedKey(scan::kF12),
-      ExtendedKey(45),  // Alt+X
-      ExtendedKey(scan::kCtrlLeft),
-      ExtendedKey(scan::kCtrlPgDn),
-      ExtendedKey(scan::kIns),
+      extended_key(scan::kUp),
+      extended_key(scan::kF12),
+      extended_key(45),  // Alt+X
+      extended_key(scan::kCtrlLeft),
+      extended_key(scan::kCtrlPgDn),
+      extended_key(scan::kIns),
       "\x1b",
-      ExtendedKey(scan::kF1),
+      extended_key(scan::kF1),
   };
   EXPECT_EQ(got, expected);
   EXPECT_EQ(empty_polls, 1);
@@ -53,18 +53,18 @@ struct Edited {
   uint32_t beeps;
 };
 
-Edited EditLine(const std::function<void(Harness&)>& input) {
+Edited edit_line(const std::function<void(Harness&)>& input) {
   std::string result;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(10, 1);
-    con.LineInput("", result);
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.place_cursor(10, 1);
+    con.line_input("", result);
   }));
   h.run_until_wait();
   input(h);
   h.key("Enter");
   EXPECT_EQ(h.run_until_exit(), 0);
-  return {result, Trimmed(h.row(10)), h.beeps()};
+  return {result, trimmed(h.row(10)), h.beeps()};
 }
 
 TEST(ConsoleLineInput, EditingKeys) {
@@ -119,15 +119,15 @@ TEST(ConsoleLineInput, EditingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Edited e = EditLine(c.input);
+    Edited e = edit_line(c.input);
     EXPECT_EQ(e.text, c.text);
-    EXPECT_EQ(e.row, "? " + Trimmed(c.text)) << "the screen shows the edited line";
+    EXPECT_EQ(e.row, "? " + trimmed(c.text)) << "the screen shows the edited line";
     EXPECT_EQ(e.beeps, c.beeps);
   }
 }
 
 TEST(ConsoleLineInput, A256thCharacterBeepsAndLeavesTheLine) {
-  Edited e = EditLine([](Harness& h) {
+  Edited e = edit_line([](Harness& h) {
     h.type(std::string(255, 'a'));
     h.type("b");
     h.keys("Home Ins");
@@ -139,10 +139,10 @@ TEST(ConsoleLineInput, A256thCharacterBeepsAndLeavesTheLine) {
 
 TEST(ConsoleLineInput, AWrappedLineIsEditedInPlace) {
   std::string result;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(10, 75);
-    con.LineInput("", result);
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.place_cursor(10, 75);
+    con.line_input("", result);
   }));
   h.run_until_wait();
   h.type("0123456789");
@@ -150,11 +150,11 @@ TEST(ConsoleLineInput, AWrappedLineIsEditedInPlace) {
   h.type("X");
   h.run_until_wait();
   EXPECT_EQ(h.text(10, 75, 6), "? X012");
-  EXPECT_EQ(Trimmed(h.row(11)), "3456789");
+  EXPECT_EQ(trimmed(h.row(11)), "3456789");
   h.keys("End Backspace Backspace Backspace Backspace Backspace Backspace Backspace");
   h.run_until_wait();
   EXPECT_EQ(h.text(10, 75, 6), "? X012");
-  EXPECT_EQ(Trimmed(h.row(11)), "") << "the deleted characters are blanked on the next row";
+  EXPECT_EQ(trimmed(h.row(11)), "") << "the deleted characters are blanked on the next row";
   h.key("Enter");
   h.run_until_exit();
   EXPECT_EQ(result, "X012");
@@ -162,23 +162,23 @@ TEST(ConsoleLineInput, AWrappedLineIsEditedInPlace) {
 
 TEST(ConsoleLineInput, ALineThatScrollsTheScreenIsEditedWhereItNowStands) {
   std::string result;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(1, 1);
-    con.WriteText("top");
-    con.PlaceCursor(24, 75);
-    con.LineInput("", result);
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.place_cursor(1, 1);
+    con.write_text("top");
+    con.place_cursor(24, 75);
+    con.line_input("", result);
   }));
   h.run_until_wait();
   h.type("0123456789");
   h.run_until_wait();
-  EXPECT_EQ(Trimmed(h.row(1)), "") << "rows 1 to 24 scrolled up once";
+  EXPECT_EQ(trimmed(h.row(1)), "") << "rows 1 to 24 scrolled up once";
   EXPECT_EQ(h.text(23, 75, 6), "? 0123");
-  EXPECT_EQ(Trimmed(h.row(24)), "456789");
+  EXPECT_EQ(trimmed(h.row(24)), "456789");
   h.keys("Home Del");
   h.run_until_wait();
   EXPECT_EQ(h.text(23, 75, 6), "? 1234");
-  EXPECT_EQ(Trimmed(h.row(24)), "56789");
+  EXPECT_EQ(trimmed(h.row(24)), "56789");
   EXPECT_EQ(h.cursor().row, 22);
   EXPECT_EQ(h.cursor().col, 76);
   h.key("Enter");
@@ -188,13 +188,13 @@ TEST(ConsoleLineInput, ALineThatScrollsTheScreenIsEditedWhereItNowStands) {
 
 TEST(ConsoleLineInput, PromptAndQuestionMark) {
   double slot = -1, age = -1;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(23, 3);
-    con.WriteText("Slot: (1 - 12)");
-    con.LineInput("", slot);
-    con.PlaceCursor(8, 3);
-    con.LineInput("New age: ", age);
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.place_cursor(23, 3);
+    con.write_text("Slot: (1 - 12)");
+    con.line_input("", slot);
+    con.place_cursor(8, 3);
+    con.line_input("New age: ", age);
   }));
   h.run_until_wait();
   EXPECT_EQ(h.text(23, 1, 19), "  Slot: (1 - 12)?  ");
@@ -202,39 +202,39 @@ TEST(ConsoleLineInput, PromptAndQuestionMark) {
   h.type("4");
   h.key("Enter");
   h.run_until_wait();
-  EXPECT_EQ(Trimmed(h.row(8)), "  New age: ?");
+  EXPECT_EQ(trimmed(h.row(8)), "  New age: ?");
   h.type("30");
   h.key("Enter");
   h.run_until_exit();
   EXPECT_EQ(slot, 4);
   EXPECT_EQ(age, 30);
-  EXPECT_EQ(Trimmed(h.row(23)), "  Slot: (1 - 12)? 4");
+  EXPECT_EQ(trimmed(h.row(23)), "  Slot: (1 - 12)? 4");
 }
 
 TEST(ConsoleLineInput, EnterOnRow23MovesToRow24AndOnRow24Scrolls) {
   int row23 = 0, row24 = 0, col = 0;
   std::string first, second;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(1, 1);
-    con.WriteText("top");
-    con.PlaceCursor(23, 1);
-    con.LineInput("", first);
-    row23 = con.CursorRow();
-    col = con.CursorColumn();
-    con.LineInput("", second);
-    row24 = con.CursorRow();
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.place_cursor(1, 1);
+    con.write_text("top");
+    con.place_cursor(23, 1);
+    con.line_input("", first);
+    row23 = con.cursor_row();
+    col = con.cursor_column();
+    con.line_input("", second);
+    row24 = con.cursor_row();
   }));
   h.run_until_wait();
   h.key("Enter");
   h.run_until_wait();
-  EXPECT_EQ(Trimmed(h.row(1)), "top") << "no scrolling from row 23";
+  EXPECT_EQ(trimmed(h.row(1)), "top") << "no scrolling from row 23";
   h.key("Enter");
   h.run_until_exit();
   EXPECT_EQ(row23, 24);
   EXPECT_EQ(col, 1);
   EXPECT_EQ(row24, 24);
-  EXPECT_EQ(Trimmed(h.row(1)), "") << "rows 1 to 24 scrolled up by one";
+  EXPECT_EQ(trimmed(h.row(1)), "") << "rows 1 to 24 scrolled up by one";
 }
 
 struct Refusal {
@@ -255,17 +255,17 @@ TEST(ConsoleLineInput, RefusedNumbersAreAskedAgainBelow) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     float value = -1;
-    Harness h(OnConsole([&](Console& con) {
-      con.ClearScreen();
-      con.PlaceCursor(5, 1);
-      con.LineInput("New: ", value);
+    Harness h(on_console([&](Console& con) {
+      con.clear_screen();
+      con.place_cursor(5, 1);
+      con.line_input("New: ", value);
     }));
     h.run_until_wait();
     h.type(c.typed);
     h.key("Enter");
     h.run_until_wait();
     std::vector<std::string> rows;
-    for (int r = 5; r <= 10; ++r) rows.push_back(Trimmed(h.row(r)));
+    for (int r = 5; r <= 10; ++r) rows.push_back(trimmed(h.row(r)));
     std::vector<std::string> expected = {"New: ? " + c.typed, ""};
     if (c.overflow) expected.push_back("Overflow");
     expected.push_back("Redo from start");
@@ -285,23 +285,23 @@ TEST(ConsoleLineInput, ARefusalOnRow23ScrollsTwiceAndAnOverflowThreeTimes) {
   for (bool overflow : {false, true}) {
     SCOPED_TRACE(overflow ? "overflow" : "two numbers");
     float value = 0;
-    Harness h(OnConsole([&](Console& con) {
-      con.ClearScreen();
+    Harness h(on_console([&](Console& con) {
+      con.clear_screen();
       for (int r = 1; r <= 5; ++r) {
-        con.PlaceCursor(r, 1);
-        con.WriteText("row " + std::to_string(r));
+        con.place_cursor(r, 1);
+        con.write_text("row " + std::to_string(r));
       }
-      con.PlaceCursor(23, 3);
-      con.WriteText("Slot: (1 - 12)");
-      con.LineInput("", value);
+      con.place_cursor(23, 3);
+      con.write_text("Slot: (1 - 12)");
+      con.line_input("", value);
     }));
     h.run_until_wait();
     h.type(overflow ? "1e50" : "1,2");
     h.key("Enter");
     h.run_until_wait();
-    EXPECT_EQ(Trimmed(h.row(1)), overflow ? "row 4" : "row 3");
-    EXPECT_EQ(Trimmed(h.row(24)), "?");
-    EXPECT_EQ(Trimmed(h.row(23)), "Redo from start");
+    EXPECT_EQ(trimmed(h.row(1)), overflow ? "row 4" : "row 3");
+    EXPECT_EQ(trimmed(h.row(24)), "?");
+    EXPECT_EQ(trimmed(h.row(23)), "Redo from start");
   }
 }
 
@@ -318,7 +318,7 @@ TEST(ConsoleLineInput, AcceptedNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     double value = -1;
-    Harness h(OnConsole([&](Console& con) { con.LineInput("", value); }));
+    Harness h(on_console([&](Console& con) { con.line_input("", value); }));
     h.run_until_wait();
     h.type(c.typed);
     h.key("Enter");
@@ -329,15 +329,15 @@ TEST(ConsoleLineInput, AcceptedNumbers) {
 
 TEST(ConsoleLineInput, DoublePrecisionOverflowsBeyondItsRange) {
   double value = -1;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.LineInput("", value);
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.line_input("", value);
   }));
   h.run_until_wait();
   h.type("1e309");
   h.key("Enter");
   h.run_until_wait();
-  EXPECT_EQ(Trimmed(h.row(3)), "Overflow");
+  EXPECT_EQ(trimmed(h.row(3)), "Overflow");
   h.type("1e308");
   h.key("Enter");
   h.run_until_exit();
@@ -363,10 +363,10 @@ TEST(ConsoleLineInput, Texts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     std::string text = "unset";
-    Harness h(OnConsole([&](Console& con) {
-      con.ClearScreen();
-      con.PlaceCursor(7, 3);
-      con.LineInput("New name: ", text);
+    Harness h(on_console([&](Console& con) {
+      con.clear_screen();
+      con.place_cursor(7, 3);
+      con.line_input("New name: ", text);
     }));
     h.run_until_wait();
     h.type(c.typed);
@@ -374,9 +374,9 @@ TEST(ConsoleLineInput, Texts) {
     h.run_until_wait();
     if (c.refused) {
       EXPECT_FALSE(h.ended());
-      EXPECT_EQ(Trimmed(h.row(8)), "");
-      EXPECT_EQ(Trimmed(h.row(9)), "Redo from start");
-      EXPECT_EQ(Trimmed(h.row(10)), "New name: ?");
+      EXPECT_EQ(trimmed(h.row(8)), "");
+      EXPECT_EQ(trimmed(h.row(9)), "Redo from start");
+      EXPECT_EQ(trimmed(h.row(10)), "New name: ?");
       h.type("Ann");
       h.key("Enter");
       h.run_until_exit();
@@ -395,24 +395,24 @@ TEST(ConsoleConversions, ToIntegerRoundsHalvesToEven) {
   for (Case c : {Case{2.5, 2}, {3.5, 4}, {0.5, 0}, {-0.5, 0}, {-1.5, -2}, {-0.4, 0},
                  {254.5, 254}, {255.4, 255}, {300.7, 301}, {1.5, 2}, {-2.6, -3},
                  {4294967295.0, 4294967295.0}}) {
-    EXPECT_EQ(Console::ToInteger(c.in), c.out) << c.in;
+    EXPECT_EQ(Console::to_integer(c.in), c.out) << c.in;
   }
 }
 
 TEST(ConsoleConversions, WholePartIsTheFloor) {
-  EXPECT_EQ(Console::WholePart(-0.5), -1);
-  EXPECT_EQ(Console::WholePart(2.9), 2);
-  EXPECT_EQ(Console::WholePart(-3), -3);
+  EXPECT_EQ(Console::whole_part(-0.5), -1);
+  EXPECT_EQ(Console::whole_part(2.9), 2);
+  EXPECT_EQ(Console::whole_part(-3), -3);
 }
 
 TEST(ConsoleConversions, CharacterAndCode) {
   std::string a, high;
   int code = 0, code_high = 0;
-  Harness h(OnConsole([&](Console& con) {
-    a = con.CharOfCode(65);
-    high = con.CharOfCode(255);
-    code = con.CodeOfChar("Ab");
-    code_high = con.CodeOfChar("\xC9");
+  Harness h(on_console([&](Console& con) {
+    a = con.char_of_code(65);
+    high = con.char_of_code(255);
+    code = con.code_of_char("Ab");
+    code_high = con.code_of_char("\xC9");
   }));
   h.run_until_exit();
   EXPECT_EQ(a, "A");

@@ -13,8 +13,8 @@ namespace tv2edit {
 namespace {
 
 using pc::headless::Harness;
-using testing::OnConsole;
-using testing::Trimmed;
+using testing::on_console;
+using testing::trimmed;
 
 struct FitCase {
   const char* what;
@@ -38,53 +38,53 @@ TEST(ConsoleFitRule, AnItemMovesToTheNextRowOnlyWhenItDoesNotFit) {
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Harness h(OnConsole([&](Console& con) {
-      con.SetColours(7, 1);
-      con.ClearScreen();
-      con.PlaceCursor(7, c.column);
-      if (c.number) con.WriteNumber(std::stoi(c.item));
-      else con.WriteText(c.item);
+    Harness h(on_console([&](Console& con) {
+      con.set_colours(7, 1);
+      con.clear_screen();
+      con.place_cursor(7, c.column);
+      if (c.number) con.write_number(std::stoi(c.item));
+      else con.write_text(c.item);
     }));
     EXPECT_EQ(h.run_until_exit(), 0);
     EXPECT_EQ(h.text(c.row, c.first, int(c.shown.size())), c.shown);
     if (c.row == 8) {
-      EXPECT_EQ(Trimmed(h.row(7)), "") << "nothing written before the line end";
+      EXPECT_EQ(trimmed(h.row(7)), "") << "nothing written before the line end";
     }
     if (c.item.size() > 80) {
-      EXPECT_EQ(Trimmed(h.row(c.row + 1)), std::string(5, c.item[0]));
+      EXPECT_EQ(trimmed(h.row(c.row + 1)), std::string(5, c.item[0]));
     }
   }
 }
 
 TEST(ConsoleOutput, ColumnEightyLeavesThePendingColumn) {
   int col_after_row = 0, row_after_row = 0;
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(3, 1);
-    con.WriteText(std::string(80, 'a'));
-    col_after_row = con.CursorColumn();
-    row_after_row = con.CursorRow();
-    con.LineEnd();  // a full row and a line end: no empty row between
-    con.WriteText("b");
-    con.PlaceCursor(10, 80);
-    con.WriteText("c");
-    con.WriteText("d");  // a character after a full row starts the next one
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
+    con.place_cursor(3, 1);
+    con.write_text(std::string(80, 'a'));
+    col_after_row = con.cursor_column();
+    row_after_row = con.cursor_row();
+    con.line_end();  // a full row and a line end: no empty row between
+    con.write_text("b");
+    con.place_cursor(10, 80);
+    con.write_text("c");
+    con.write_text("d");  // a character after a full row starts the next one
   }));
   h.run_until_exit();
   EXPECT_EQ(col_after_row, 81);
   EXPECT_EQ(row_after_row, 3);
-  EXPECT_EQ(Trimmed(h.row(4)), "b");
+  EXPECT_EQ(trimmed(h.row(4)), "b");
   EXPECT_EQ(h.text(10, 80, 1), "c");
-  EXPECT_EQ(Trimmed(h.row(11)), "d");
+  EXPECT_EQ(trimmed(h.row(11)), "d");
 }
 
 TEST(ConsoleOutput, TheVisibleCursorStaysInColumnEightyWhilePending) {
   Harness h([](pc::Machine& m) -> int {
     Console con(m);
-    con.PlaceCursor(5, 79);
-    con.WriteText("ab");
+    con.place_cursor(5, 79);
+    con.write_text("ab");
     for (;;)
-      if (!con.PollKey().empty()) con.End();
+      if (!con.poll_key().empty()) con.end();
   });
   h.run_until_wait();
   EXPECT_EQ(h.cursor().row, 4);
@@ -92,15 +92,15 @@ TEST(ConsoleOutput, TheVisibleCursorStaysInColumnEightyWhilePending) {
 }
 
 // Rows labelled "row 1" to "row 25", then f runs; returns the screen.
-std::unique_ptr<Harness> Labelled(std::function<void(Console&)> f) {
-  auto h = std::make_unique<Harness>(OnConsole([f](Console& con) {
-    con.SetColours(7, 1);
-    con.ClearScreen();
+std::unique_ptr<Harness> labelled(std::function<void(Console&)> f) {
+  auto h = std::make_unique<Harness>(on_console([f](Console& con) {
+    con.set_colours(7, 1);
+    con.clear_screen();
     for (int r = 1; r <= 25; ++r) {
-      con.PlaceCursor(r, 1);
-      con.WriteText("row " + std::to_string(r));
+      con.place_cursor(r, 1);
+      con.write_text("row " + std::to_string(r));
     }
-    con.SetColours(14, 2);
+    con.set_colours(14, 2);
     f(con);
   }));
   h->run_until_exit();
@@ -109,58 +109,58 @@ std::unique_ptr<Harness> Labelled(std::function<void(Console&)> f) {
 
 TEST(ConsoleScroll, ALineEndOnRow24ScrollsRowsOneTo24) {
   int row = 0, col = 0;
-  auto h = Labelled([&](Console& con) {
-    con.PlaceCursor(24, 5);
-    con.LineEnd();
-    row = con.CursorRow();
-    col = con.CursorColumn();
+  auto h = labelled([&](Console& con) {
+    con.place_cursor(24, 5);
+    con.line_end();
+    row = con.cursor_row();
+    col = con.cursor_column();
   });
-  EXPECT_EQ(Trimmed(h->row(1)), "row 2");
-  EXPECT_EQ(Trimmed(h->row(23)), "row 24");
-  EXPECT_EQ(Trimmed(h->row(24)), "");
+  EXPECT_EQ(trimmed(h->row(1)), "row 2");
+  EXPECT_EQ(trimmed(h->row(23)), "row 24");
+  EXPECT_EQ(trimmed(h->row(24)), "");
   EXPECT_EQ(h->attr(24, 1), 0x2E) << "the new row is blank in the current attribute";
-  EXPECT_EQ(Trimmed(h->row(25)), "row 25") << "row 25 never scrolls";
+  EXPECT_EQ(trimmed(h->row(25)), "row 25") << "row 25 never scrolls";
   EXPECT_EQ(row, 24);
   EXPECT_EQ(col, 1);
 }
 
 TEST(ConsoleScroll, ALineEndOnRow23MovesDownWithoutScrolling) {
   int row = 0;
-  auto h = Labelled([&](Console& con) {
-    con.PlaceCursor(23, 1);
-    con.LineEnd();
-    row = con.CursorRow();
+  auto h = labelled([&](Console& con) {
+    con.place_cursor(23, 1);
+    con.line_end();
+    row = con.cursor_row();
   });
-  EXPECT_EQ(Trimmed(h->row(1)), "row 1");
+  EXPECT_EQ(trimmed(h->row(1)), "row 1");
   EXPECT_EQ(row, 24);
 }
 
 TEST(ConsoleScroll, ALineEndOnRow25GoesToRow24AndScrolls) {
   int row = 0;
-  auto h = Labelled([&](Console& con) {
-    con.PlaceCursor(25, 80);
-    con.WriteText("a");
-    con.WriteText("b");  // pending after column 80 of row 25
-    row = con.CursorRow();
+  auto h = labelled([&](Console& con) {
+    con.place_cursor(25, 80);
+    con.write_text("a");
+    con.write_text("b");  // pending after column 80 of row 25
+    row = con.cursor_row();
   });
-  EXPECT_EQ(Trimmed(h->row(1)), "row 2");
-  EXPECT_EQ(Trimmed(h->row(24)), "b");
+  EXPECT_EQ(trimmed(h->row(1)), "row 2");
+  EXPECT_EQ(trimmed(h->row(24)), "b");
   EXPECT_EQ(h->text(25, 1, 6), "row 25");
   EXPECT_EQ(h->text(25, 80, 1), "a");
   EXPECT_EQ(row, 24);
 }
 
 TEST(ConsoleOutput, ClearingBlanksAllRowsInTheCurrentAttribute) {
-  Harness h(OnConsole([](Console& con) {
-    con.PlaceCursor(25, 1);
-    con.WriteText("status");
-    con.SetColours(7, 1);
-    con.ClearScreen();
-    con.WriteText("x");
+  Harness h(on_console([](Console& con) {
+    con.place_cursor(25, 1);
+    con.write_text("status");
+    con.set_colours(7, 1);
+    con.clear_screen();
+    con.write_text("x");
   }));
   h.run_until_exit();
   for (int r = 1; r <= 25; ++r) {
-    EXPECT_EQ(Trimmed(h.row(r)), r == 1 ? "x" : "") << "row " << r;
+    EXPECT_EQ(trimmed(h.row(r)), r == 1 ? "x" : "") << "row " << r;
     EXPECT_EQ(h.attr(r, 80), 0x17) << "row " << r;
   }
 }
@@ -176,13 +176,13 @@ TEST(ConsoleColours, TheAttributeAndTheBorder) {
       {31, 15, -1, 0xFF, 0x12}, {0, 0, 0, 0x00, 0x00},
   };
   std::vector<uint8_t> borders;
-  Harness h(OnConsole([&](Console& con) {
+  Harness h(on_console([&](Console& con) {
     int row = 1;
     for (const Case& c : cases) {
-      if (c.border < 0) con.SetColours(c.fg, c.bg);
-      else con.SetColours(c.fg, c.bg, c.border);
-      con.PlaceCursor(row++, 1);
-      con.WriteText("#");
+      if (c.border < 0) con.set_colours(c.fg, c.bg);
+      else con.set_colours(c.fg, c.bg, c.border);
+      con.place_cursor(row++, 1);
+      con.write_text("#");
       auto frame = std::make_unique<pc::Frame>();
       con.machine().snapshot(*frame);
       borders.push_back(frame->border);
@@ -202,42 +202,42 @@ TEST(ConsoleNumbers, SignPositionDigitsAndOneTrailingBlank) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {[](Console& c) { c.WriteNumber(7); }, " 7 "},
-      {[](Console& c) { c.WriteNumber(-12); }, "-12 "},
-      {[](Console& c) { c.WriteNumber(0); }, " 0 "},
-      {[](Console& c) { c.WriteNumber(int16_t(-32768)); }, "-32768 "},
-      {[](Console& c) { c.WriteNumber(65535.0); }, " 65535 "},
-      {[](Console& c) { c.WriteNumber(4294967295.0); }, " 4294967295 "},
-      {[](Console& c) { c.WriteNumber(16777216.0); }, " 16777216 "},
-      {[](Console& c) { c.WriteNumber(16777216.0f); }, " 1.677722E+07 "},  // 7 digits
-      {[](Console& c) { c.WriteNumber(2.5); }, " 2.5 "},
-      {[](Console& c) { c.WriteNumber(0.5); }, " .5 "},
-      {[](Console& c) { c.WriteNumber(-0.5); }, "-.5 "},
-      {[](Console& c) { c.WriteNumber(0.1f); }, " .1 "},
-      {[](Console& c) { c.WriteNumber(-0.0); }, " 0 "},
+      {[](Console& c) { c.write_number(7); }, " 7 "},
+      {[](Console& c) { c.write_number(-12); }, "-12 "},
+      {[](Console& c) { c.write_number(0); }, " 0 "},
+      {[](Console& c) { c.write_number(int16_t(-32768)); }, "-32768 "},
+      {[](Console& c) { c.write_number(65535.0); }, " 65535 "},
+      {[](Console& c) { c.write_number(4294967295.0); }, " 4294967295 "},
+      {[](Console& c) { c.write_number(16777216.0); }, " 16777216 "},
+      {[](Console& c) { c.write_number(16777216.0f); }, " 1.677722E+07 "},  // 7 digits
+      {[](Console& c) { c.write_number(2.5); }, " 2.5 "},
+      {[](Console& c) { c.write_number(0.5); }, " .5 "},
+      {[](Console& c) { c.write_number(-0.5); }, "-.5 "},
+      {[](Console& c) { c.write_number(0.1f); }, " .1 "},
+      {[](Console& c) { c.write_number(-0.0); }, " 0 "},
   };
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
     for (size_t i = 0; i < cases.size(); ++i) {
-      con.PlaceCursor(int(i) + 1, 1);
+      con.place_cursor(int(i) + 1, 1);
       cases[i].write(con);
-      con.WriteText("|");
+      con.write_text("|");
     }
   }));
   h.run_until_exit();
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(Trimmed(h.row(int(i) + 1)), cases[i].text + "|") << "case " << i;
+    EXPECT_EQ(trimmed(h.row(int(i) + 1)), cases[i].text + "|") << "case " << i;
 }
 
 TEST(ConsoleNumbers, ANumberWithALineEnd) {
-  Harness h(OnConsole([](Console& con) {
-    con.ClearScreen();
-    con.WriteNumber(25, Ending::LineEnd);
-    con.WriteText("next");
+  Harness h(on_console([](Console& con) {
+    con.clear_screen();
+    con.write_number(25, Ending::LineEnd);
+    con.write_text("next");
   }));
   h.run_until_exit();
   EXPECT_EQ(h.row(1).substr(0, 4), " 25 ");
-  EXPECT_EQ(Trimmed(h.row(2)), "next");
+  EXPECT_EQ(trimmed(h.row(2)), "next");
 }
 
 constexpr std::string_view kItemFormat = "### = \\          \\  ";
@@ -245,15 +245,15 @@ constexpr std::string_view kNameFormat = "## = \\           \\";
 
 TEST(ConsoleFormatted, FourItemEntriesFillARowExactly) {
   int col_after = 0;
-  Harness h(OnConsole([&](Console& con) {
-    con.SetColours(7, 1);
-    con.ClearScreen();
-    con.PlaceCursor(8, 1);
+  Harness h(on_console([&](Console& con) {
+    con.set_colours(7, 1);
+    con.clear_screen();
+    con.place_cursor(8, 1);
     const char* names[] = {"None", "Small Club", "Small Knife", "Large Club", "Dagger"};
     for (int i = 1; i <= 5; ++i) {
-      con.WriteFormatted(kItemFormat, {i, names[i - 1]});
-      if (i == 4) col_after = con.CursorColumn();
-      if (i % 4 == 0) con.LineEnd();
+      con.write_formatted(kItemFormat, {i, names[i - 1]});
+      if (i == 4) col_after = con.cursor_column();
+      if (i % 4 == 0) con.line_end();
     }
   }));
   h.run_until_exit();
@@ -261,7 +261,7 @@ TEST(ConsoleFormatted, FourItemEntriesFillARowExactly) {
             "  1 = None            2 = Small Club      3 = Small Knife     4 = Large Club    ");
   EXPECT_EQ(col_after, 81);
   EXPECT_EQ(h.text(9, 1, 20), "  5 = Dagger        ");
-  EXPECT_EQ(Trimmed(h.row(10)), "");
+  EXPECT_EQ(trimmed(h.row(10)), "");
 }
 
 TEST(ConsoleFormatted, FieldsTextsAndNumbers) {
@@ -270,41 +270,41 @@ TEST(ConsoleFormatted, FieldsTextsAndNumbers) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {[](Console& c) { c.WriteFormatted(kNameFormat, {16, "Pickpocket"}); },
+      {[](Console& c) { c.write_formatted(kNameFormat, {16, "Pickpocket"}); },
        "16 = Pickpocket   "},
-      {[](Console& c) { c.WriteFormatted(kNameFormat, {1, "Good"}); }, " 1 = Good        "},
+      {[](Console& c) { c.write_formatted(kNameFormat, {1, "Good"}); }, " 1 = Good        "},
       // too wide for the field: in full with "%" in front
-      {[](Console& c) { c.WriteFormatted("##|", {256}); }, "%256|"},
+      {[](Console& c) { c.write_formatted("##|", {256}); }, "%256|"},
       // a text cut to the field's width
-      {[](Console& c) { c.WriteFormatted("\\  \\|", {"Eradicated"}); }, "Erad|"},
+      {[](Console& c) { c.write_formatted("\\  \\|", {"Eradicated"}); }, "Erad|"},
       // the number rounded to a whole number, a half to the even neighbour
-      {[](Console& c) { c.WriteFormatted("###|", {2.5}); }, "  2|"},
-      {[](Console& c) { c.WriteFormatted("###|", {-7}); }, " -7|"},
+      {[](Console& c) { c.write_formatted("###|", {2.5}); }, "  2|"},
+      {[](Console& c) { c.write_formatted("###|", {-7}); }, " -7|"},
       // the format is used again from its start for further items
-      {[](Console& c) { c.WriteFormatted("[##]", {1, 2}); }, "[ 1][ 2]"},
+      {[](Console& c) { c.write_formatted("[##]", {1, 2}); }, "[ 1][ 2]"},
       // without items: the characters up to the first field
-      {[](Console& c) { c.WriteFormatted("ab##cd", {}); }, "ab"},
-      {[](Console& c) { c.WriteFormatted("plain", {}); }, "plain"},
+      {[](Console& c) { c.write_formatted("ab##cd", {}); }, "ab"},
+      {[](Console& c) { c.write_formatted("plain", {}); }, "plain"},
       // a backslash that opens no field is written as it stands
-      {[](Console& c) { c.WriteFormatted("a\\b ##", {3}); }, "a\\b  3"},
+      {[](Console& c) { c.write_formatted("a\\b ##", {3}); }, "a\\b  3"},
   };
-  Harness h(OnConsole([&](Console& con) {
-    con.ClearScreen();
+  Harness h(on_console([&](Console& con) {
+    con.clear_screen();
     for (size_t i = 0; i < cases.size(); ++i) {
-      con.PlaceCursor(int(i) + 1, 1);
+      con.place_cursor(int(i) + 1, 1);
       cases[i].write(con);
     }
   }));
   h.run_until_exit();
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(Trimmed(h.row(int(i) + 1)), Trimmed(cases[i].text)) << "case " << i;
+    EXPECT_EQ(trimmed(h.row(int(i) + 1)), trimmed(cases[i].text)) << "case " << i;
 }
 
 TEST(ConsoleFormatted, WrapsCharacterByCharacterWithoutTheFitRule) {
-  Harness h(OnConsole([](Console& con) {
-    con.ClearScreen();
-    con.PlaceCursor(3, 71);
-    con.WriteFormatted(kItemFormat, {12, "Long Sword"});
+  Harness h(on_console([](Console& con) {
+    con.clear_screen();
+    con.place_cursor(3, 71);
+    con.write_formatted(kItemFormat, {12, "Long Sword"});
   }));
   h.run_until_exit();
   EXPECT_EQ(h.text(3, 71, 10), " 12 = Long");

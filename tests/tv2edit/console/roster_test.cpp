@@ -20,12 +20,12 @@ namespace tv2edit {
 namespace {
 
 using pc::headless::Harness;
-using testing::OnConsole;
-using testing::RedirectedOutput;
+using testing::on_console;
+using testing::redirected_output;
 
 // A program that opens the roster and runs body on it.
-pc::Program OnRoster(std::function<void(Roster&)> body) {
-  return OnConsole([body = std::move(body)](Console& con) {
+pc::Program on_roster(std::function<void(Roster&)> body) {
+  return on_console([body = std::move(body)](Console& con) {
     Roster roster(con);
     roster.OpenRoster();
     body(roster);
@@ -33,19 +33,19 @@ pc::Program OnRoster(std::function<void(Roster&)> body) {
   });
 }
 
-std::string Pattern(size_t n) {
+std::string pattern(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 7 + 3) & 0xFF);
   return s;
 }
 
-std::string Report(std::string_view text) {
+std::string report(std::string_view text) {
   return "\r\n" + std::string(text) + " in module TV2EDIT  at address 0F8C:1B46\r\n";
 }
 
 TEST(RosterFile, AnAbsentFileIsCreatedEmptyAndEveryRecordReadsAsZeros) {
   bool all_zero = true;
-  Harness h(OnRoster([&](Roster& r) {
+  Harness h(on_roster([&](Roster& r) {
     for (int n = 1; n <= 24; ++n) {
       r.record.bytes.fill(0xAA);
       r.ReadRecord(n);
@@ -59,9 +59,9 @@ TEST(RosterFile, AnAbsentFileIsCreatedEmptyAndEveryRecordReadsAsZeros) {
 }
 
 TEST(RosterFile, SavingEIntoAnEmptyFileMakesIt650Bytes) {
-  Harness h(OnRoster([](Roster& r) {
+  Harness h(on_roster([](Roster& r) {
     r.ReadRecord(5);
-    r.record.Set(field::Name, "Eve");
+    r.record.set(field::Name, "Eve");
     r.WriteRecord(5);
   }));
   h.run_until_exit();
@@ -72,9 +72,9 @@ TEST(RosterFile, SavingEIntoAnEmptyFileMakesIt650Bytes) {
 }
 
 TEST(RosterFile, RecordXOfAShortFileIsCompletedWithZerosAndSavingGrowsTheFile) {
-  std::string before = Pattern(3000);
+  std::string before = pattern(3000);
   std::array<uint8_t, kRecordLength> read{};
-  Harness h(OnRoster([&](Roster& r) {
+  Harness h(on_roster([&](Roster& r) {
     r.ReadRecord(24);
     read = r.record.bytes;
     r.WriteRecord(24);
@@ -90,10 +90,10 @@ TEST(RosterFile, RecordXOfAShortFileIsCompletedWithZerosAndSavingGrowsTheFile) {
 }
 
 TEST(RosterFile, SavingAChangedNameChangesNothingElseInTheFile) {
-  std::string before = Pattern(3120);
-  Harness h(OnRoster([](Roster& r) {
+  std::string before = pattern(3120);
+  Harness h(on_roster([](Roster& r) {
     r.ReadRecord(7);
-    r.record.Set(field::Name, "Zed");
+    r.record.set(field::Name, "Zed");
     r.WriteRecord(7);
   }));
   h.write_file("ROSTER.DAT", before);
@@ -108,10 +108,10 @@ TEST(RosterFile, SavingAChangedNameChangesNothingElseInTheFile) {
 }
 
 TEST(RosterFile, BytesPastTheLastRecordAreNeverTouched) {
-  std::string before = Pattern(4000);
-  Harness h(OnRoster([](Roster& r) {
+  std::string before = pattern(4000);
+  Harness h(on_roster([](Roster& r) {
     r.ReadRecord(24);
-    r.record.Set(field::Age, "\x63");
+    r.record.set(field::Age, "\x63");
     r.WriteRecord(24);
   }));
   h.write_file("ROSTER.DAT", before);
@@ -123,14 +123,14 @@ TEST(RosterFile, BytesPastTheLastRecordAreNeverTouched) {
 }
 
 TEST(RosterFile, AChangeThatIsNotSavedLeavesTheFileAndIsReadAnew) {
-  std::string before = Pattern(3120);
+  std::string before = pattern(3120);
   std::string name_again;
-  Harness h(OnRoster([&](Roster& r) {
+  Harness h(on_roster([&](Roster& r) {
     r.ReadRecord(3);
-    r.record.Set(field::Name, "Changed");
+    r.record.set(field::Name, "Changed");
     r.ReadRecord(4);
     r.ReadRecord(3);
-    name_again = r.record.Get(field::Name);
+    name_again = r.record.get(field::Name);
   }));
   h.write_file("ROSTER.DAT", before);
   h.run_until_exit();
@@ -139,26 +139,26 @@ TEST(RosterFile, AChangeThatIsNotSavedLeavesTheFileAndIsReadAnew) {
 }
 
 TEST(RosterFile, AReadOnlyFileCanBeReadButNotWritten) {
-  std::string before = Pattern(3120);
+  std::string before = pattern(3120);
   std::string name;
-  Harness h(OnRoster([&](Roster& r) {
+  Harness h(on_roster([&](Roster& r) {
     r.ReadRecord(2);
-    name = r.record.Get(field::Name);
+    name = r.record.get(field::Name);
     r.WriteRecord(2);
-  }), RedirectedOutput());
+  }), redirected_output());
   h.write_file("ROSTER.DAT", before);
   std::filesystem::permissions(h.dir() / "ROSTER.DAT", std::filesystem::perms::owner_read |
                                                           std::filesystem::perms::group_read);
   EXPECT_EQ(h.run_until_exit(), 0);
   EXPECT_EQ(name, before.substr(130, 10));
-  EXPECT_EQ(h.stdout_bytes(), Report("Path/File access error"));
+  EXPECT_EQ(h.stdout_bytes(), report("Path/File access error"));
   EXPECT_EQ(h.read_file("ROSTER.DAT"), before);
 }
 
 TEST(RosterFile, AnotherRunningEditorHoldingTheFileIsAPermissionDenial) {
-  std::string before = Pattern(3120);
+  std::string before = pattern(3120);
   bool opened = false;
-  Harness h(OnRoster([&](Roster&) { opened = true; }), RedirectedOutput());
+  Harness h(on_roster([&](Roster&) { opened = true; }), redirected_output());
   h.write_file("ROSTER.DAT", before);
   // The other editor: a second machine on the same directory with the roster open.
   pc::Config other_cfg;
@@ -170,18 +170,18 @@ TEST(RosterFile, AnotherRunningEditorHoldingTheFileIsAPermissionDenial) {
 
   EXPECT_EQ(h.run_until_exit(), 0);
   EXPECT_FALSE(opened);
-  EXPECT_EQ(h.stdout_bytes(), Report("Permission denied"));
+  EXPECT_EQ(h.stdout_bytes(), report("Permission denied"));
 }
 
 TEST(RosterFile, AFileLockedByAnotherProgramIsAPermissionDenial) {
-  Harness h(OnRoster([](Roster&) {}), RedirectedOutput());
-  h.write_file("ROSTER.DAT", Pattern(130));
+  Harness h(on_roster([](Roster&) {}), redirected_output());
+  h.write_file("ROSTER.DAT", pattern(130));
   int fd = ::open((h.dir() / "ROSTER.DAT").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_SH), 0);
   EXPECT_EQ(h.run_until_exit(), 0);
   ::close(fd);
-  EXPECT_EQ(h.stdout_bytes(), Report("Permission denied"));
+  EXPECT_EQ(h.stdout_bytes(), report("Permission denied"));
 }
 
 // Lets the process write files up to `limit` bytes while it lives.
@@ -206,26 +206,26 @@ class FileSizeLimit {
 
 TEST(RosterFile, AShortWriteIsADiskFull) {
   bool went_on = false;
-  Harness h(OnRoster([&](Roster& r) {
+  Harness h(on_roster([&](Roster& r) {
     r.ReadRecord(24);
     r.WriteRecord(24);
     went_on = true;
-  }), RedirectedOutput());
-  h.write_file("ROSTER.DAT", Pattern(3000));
+  }), redirected_output());
+  h.write_file("ROSTER.DAT", pattern(3000));
   {
     FileSizeLimit full_disk(3000);
     EXPECT_EQ(h.run_until_exit(), 0);
   }
   EXPECT_FALSE(went_on);
-  EXPECT_EQ(h.stdout_bytes(), Report("Disk full"));
+  EXPECT_EQ(h.stdout_bytes(), report("Disk full"));
 }
 
 TEST(RosterFile, RecordNumbersOutsideTheRosterAreRefused) {
   for (int n : {0, 25, -1}) {
     SCOPED_TRACE(n);
-    Harness h(OnRoster([n](Roster& r) { r.ReadRecord(n); }), RedirectedOutput());
+    Harness h(on_roster([n](Roster& r) { r.ReadRecord(n); }), redirected_output());
     h.run_until_exit();
-    EXPECT_EQ(h.stdout_bytes(), Report("Illegal function call"));
+    EXPECT_EQ(h.stdout_bytes(), report("Illegal function call"));
     EXPECT_EQ(h.read_file("ROSTER.DAT"), "");
   }
 }
@@ -233,20 +233,20 @@ TEST(RosterFile, RecordNumbersOutsideTheRosterAreRefused) {
 TEST(RosterRecordFields, TextsAreLeftJustifiedCutOrFilledWithBlanks) {
   RosterRecord r;
   r.bytes.fill(0xEE);
-  r.Set(field::Name, "Bo");
-  EXPECT_EQ(r.Get(field::Name), "Bo        ");
-  r.Set(field::Name, "Bartholomew!");
-  EXPECT_EQ(r.Get(field::Name), "Bartholome");
+  r.set(field::Name, "Bo");
+  EXPECT_EQ(r.get(field::Name), "Bo        ");
+  r.set(field::Name, "Bartholomew!");
+  EXPECT_EQ(r.get(field::Name), "Bartholome");
   EXPECT_EQ(r.bytes[10], 0xEE) << "the byte after the name is not touched";
-  r.Set(field::Name, "");
-  EXPECT_EQ(r.Get(field::Name), std::string(10, ' '));
-  r.Set(field::Gender, "\x07");
-  EXPECT_EQ(r.Code(field::Gender), 7);
+  r.set(field::Name, "");
+  EXPECT_EQ(r.get(field::Name), std::string(10, ' '));
+  r.set(field::Gender, "\x07");
+  EXPECT_EQ(r.code(field::Gender), 7);
   EXPECT_EQ(r.bytes[11], 0xEE);
   EXPECT_EQ(r.bytes[13], 0xEE);
-  r.Set(field::Gold.Byte(3), "\x80");
+  r.set(field::Gold.byte(3), "\x80");
   EXPECT_EQ(r.bytes[105], 0x80);
-  EXPECT_EQ(r.Code(field::Gold.Byte(2)), 0xEE);
+  EXPECT_EQ(r.code(field::Gold.byte(2)), 0xEE);
 }
 
 TEST(RosterRecordFields, ThePlacesOfTheFields) {
@@ -267,12 +267,12 @@ TEST(RosterRecordFields, ThePlacesOfTheFields) {
   const int stat_byte[8] = {0, 107, 108, 109, 115, 110, 111, 112};
   const int copy_byte[8] = {0, 16, 17, 18, -1, 19, 20, 21};
   for (int n = 1; n <= 7; ++n) {
-    EXPECT_EQ(field::Stat(n)->offset, stat_byte[n]) << n;
-    auto copy = field::StatCopyOf(n);
+    EXPECT_EQ(field::stat(n)->offset, stat_byte[n]) << n;
+    auto copy = field::stat_copy_of(n);
     EXPECT_EQ(copy ? copy->offset : -1, copy_byte[n]) << n;
   }
-  EXPECT_FALSE(field::Stat(0));
-  EXPECT_FALSE(field::Stat(8));
+  EXPECT_FALSE(field::stat(0));
+  EXPECT_FALSE(field::stat(8));
   const int slot_byte[13] = {0, 40, 41, 42, 43, 44, 45, 58, 59, 60, 61, 62, 63};
   for (int s = 1; s <= 12; ++s) EXPECT_EQ(field::ItemSlot(s)->offset, slot_byte[s]) << s;
   EXPECT_FALSE(field::ItemSlot(0));

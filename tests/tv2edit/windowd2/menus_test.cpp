@@ -11,11 +11,11 @@ namespace tv2edit {
 namespace {
 
 using pc::headless::Harness;
-using testing::Differences;
-using testing::OnWindows;
-using testing::RedirectedOutput;
-using testing::ScreenOf;
-using testing::Trimmed;
+using testing::differences;
+using testing::on_windows;
+using testing::redirected_output;
+using testing::screen_of;
+using testing::trimmed;
 
 constexpr uint8_t kNormal = 0x47;     // light grey on the red window
 constexpr uint8_t kHighlight = 0x71;  // blue on light grey
@@ -34,17 +34,17 @@ struct MenuSetup {
   int16_t choice = 1;
 };
 
-void DrawWindow(Console& con, WindowD2& win, const MenuSetup& s) {
-  con.SetColours(7, 1);
-  con.ClearScreen();
+void draw_window(Console& con, WindowD2& win, const MenuSetup& s) {
+  con.set_colours(7, 1);
+  con.clear_screen();
   win.setwind(1, 15, 4, 1);
   win.drawwind(s.top, s.left, s.bottom, s.right, "", 3);
 }
 
 // Draws window 3 and runs the menu; the test drives it with keys.
-pc::Program MenuProgram(const MenuSetup& s, MenuRun& out) {
-  return OnWindows([&s, &out](Console& con, WindowD2& win) {
-    DrawWindow(con, win, s);
+pc::Program menu_program(const MenuSetup& s, MenuRun& out) {
+  return on_windows([&s, &out](Console& con, WindowD2& win) {
+    draw_window(con, win, s);
     int16_t choice = s.choice;
     if (s.kind == Kind::V) win.MenuV(3, s.items, 7, 1, 7, choice, out.result);
     else win.MenuH(3, s.items, 7, 1, 7, choice, out.result);
@@ -53,17 +53,17 @@ pc::Program MenuProgram(const MenuSetup& s, MenuRun& out) {
 }
 
 // The same window without a menu.
-pc::Program WindowProgram(const MenuSetup& s) {
-  return OnWindows([&s](Console& con, WindowD2& win) { DrawWindow(con, win, s); });
+pc::Program window_program(const MenuSetup& s) {
+  return on_windows([&s](Console& con, WindowD2& win) { draw_window(con, win, s); });
 }
 
 TEST(MenuList, ItemsBetweenTheCommas) {
   using List = std::vector<std::string_view>;
-  EXPECT_EQ(SplitMenuList("Male,Female"), (List{"Male", "Female"}));
-  EXPECT_EQ(SplitMenuList(""), (List{""}));
-  EXPECT_EQ(SplitMenuList("a,"), (List{"a", ""}));
-  EXPECT_EQ(SplitMenuList(" a , b"), (List{" a ", " b"}));
-  EXPECT_EQ(SplitMenuList("1,2,3,4,5,6,7,8,9,10,11,12").size(), 10u) << "at most ten are kept";
+  EXPECT_EQ(split_menu_list("Male,Female"), (List{"Male", "Female"}));
+  EXPECT_EQ(split_menu_list(""), (List{""}));
+  EXPECT_EQ(split_menu_list("a,"), (List{"a", ""}));
+  EXPECT_EQ(split_menu_list(" a , b"), (List{" a ", " b"}));
+  EXPECT_EQ(split_menu_list("1,2,3,4,5,6,7,8,9,10,11,12").size(), 10u) << "at most ten are kept";
 }
 
 TEST(MenuLayout, TheWorkedExamples) {
@@ -93,10 +93,10 @@ TEST(MenuLayout, TheWorkedExamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MenuRun run;
-    Harness h(MenuProgram(c.setup, run));
+    Harness h(menu_program(c.setup, run));
     h.run_until_wait();
     ASSERT_FALSE(h.ended());
-    auto items = SplitMenuList(c.setup.items);
+    auto items = split_menu_list(c.setup.items);
     ASSERT_EQ(items.size(), c.places.size());
     for (size_t k = 0; k < items.size(); ++k) {
       auto [r, col] = c.places[k];
@@ -154,7 +154,7 @@ TEST(MenuKeys, TheResultOfEachKeySequence) {
     MenuSetup setup = c.kind == Kind::H ? MenuSetup{Kind::H, 2, 3, 4, 75, c.items}
                                         : MenuSetup{Kind::V, 5, 9, 12, 22, c.items};
     MenuRun run;
-    Harness h(MenuProgram(setup, run));
+    Harness h(menu_program(setup, run));
     h.run_until_wait();
     h.keys(c.keys);
     ASSERT_EQ(h.run_until_exit(), 0);
@@ -162,7 +162,7 @@ TEST(MenuKeys, TheResultOfEachKeySequence) {
     EXPECT_EQ(run.choice_after, 1);
     // Exactly one item stands in the highlight: the expected one.
     std::string highlighted;
-    auto items = SplitMenuList(c.items);
+    auto items = split_menu_list(c.items);
     for (int r = 1; r <= 25; ++r)
       for (int col = 1; col <= 80; ++col)
         if (h.attr(r, col) == kHighlight) highlighted += char(h.ch(r, col));
@@ -173,7 +173,7 @@ TEST(MenuKeys, TheResultOfEachKeySequence) {
 TEST(MenuKeys, MovingRewritesOnlyTheTwoItemsConcerned) {
   MenuRun run;
   MenuSetup setup{Kind::H, 1, 1, 3, 51, "General,Stats,Counters,Accouterments,Misc"};
-  Harness h(MenuProgram(setup, run));
+  Harness h(menu_program(setup, run));
   h.run_until_wait();
   h.key("Right");
   h.run_until_wait();
@@ -199,7 +199,7 @@ TEST(MenuStart, AStartItemBeyondTheListBecomesOneAndIsWrittenBack) {
     SCOPED_TRACE(c.start);
     MenuRun run;
     MenuSetup setup{Kind::V, 5, 9, 10, 20, "Male,Female", c.start};
-    Harness h(MenuProgram(setup, run));
+    Harness h(menu_program(setup, run));
     h.run_until_wait();
     EXPECT_EQ(h.attr(c.highlighted_row, 11), kHighlight);
     h.keys(c.keys);
@@ -211,7 +211,7 @@ TEST(MenuStart, AStartItemBeyondTheListBecomesOneAndIsWrittenBack) {
 
 TEST(MenuStart, RunningAgainRewritesEveryItemAndHighlightsTheStartItem) {
   int16_t first = 0, second = 0;
-  Harness h(OnWindows([&](Console&, WindowD2& win) {
+  Harness h(on_windows([&](Console&, WindowD2& win) {
     win.setwind(1, 15, 4, 1);
     win.drawwind(2, 3, 4, 60, " Counters ", 2);
     int16_t choice = 1;
@@ -251,7 +251,7 @@ TEST(MenuRefusals, ListsThatDoNotFitStopTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MenuRun run;
-    Harness h(MenuProgram(c.setup, run), RedirectedOutput());
+    Harness h(menu_program(c.setup, run), redirected_output());
     ASSERT_EQ(h.run_until_exit(), 0);
     EXPECT_EQ(run.result, -1) << "the menu never returns";
     EXPECT_EQ(h.stdout_bytes(), "\r\n\r\nSTOP in module WINDOWD2 at address 14E1:03A2\r\n");
@@ -260,11 +260,11 @@ TEST(MenuRefusals, ListsThatDoNotFitStopTheProgram) {
     int row = 0;
     size_t col = std::string::npos;
     for (int r = 1; r <= 25 && !row; ++r)
-      if (Trimmed(h.row(r)).ends_with(c.message)) row = r, col = h.row(r).find(c.message) + 1;
+      if (trimmed(h.row(r)).ends_with(c.message)) row = r, col = h.row(r).find(c.message) + 1;
     ASSERT_NE(row, 0);
-    Harness window_alone(WindowProgram(c.setup), RedirectedOutput());
+    Harness window_alone(window_program(c.setup), redirected_output());
     ASSERT_EQ(window_alone.run_until_exit(), 0);
-    for (auto [r, cl] : Differences(ScreenOf(window_alone.machine()), ScreenOf(h.machine())))
+    for (auto [r, cl] : differences(screen_of(window_alone.machine()), screen_of(h.machine())))
       EXPECT_TRUE(r == row && cl >= int(col) && cl < int(col + c.message.size()))
           << "row " << r << " column " << cl << " changed";
   }

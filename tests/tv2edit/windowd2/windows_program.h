@@ -12,8 +12,8 @@
 
 namespace tv2edit::testing {
 
-inline pc::Program OnWindows(std::function<void(Console&, WindowD2&)> body) {
-  return OnConsole([body = std::move(body)](Console& con) {
+inline pc::Program on_windows(std::function<void(Console&, WindowD2&)> body) {
+  return on_console([body = std::move(body)](Console& con) {
     WindowD2 win(con);
     body(con, win);
   });
@@ -21,7 +21,7 @@ inline pc::Program OnWindows(std::function<void(Console&, WindowD2&)> body) {
 
 // Every cell of the screen different from its neighbours: characters and
 // attributes from a pattern, written straight into text memory.
-inline void FillPattern(pc::Machine& m) {
+inline void fill_pattern(pc::Machine& m) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       uint16_t off = uint16_t((r * 80 + c) * 2);
@@ -33,7 +33,7 @@ inline void FillPattern(pc::Machine& m) {
 // The 2000 cells (character, attribute) of the screen (read while the
 // program runs, or from the harness's machine while it does not).
 using Screen = std::array<std::pair<uint8_t, uint8_t>, 2000>;
-inline Screen ScreenOf(pc::Machine& m) {
+inline Screen screen_of(pc::Machine& m) {
   Screen s{};
   for (size_t i = 0; i < s.size(); ++i)
     s[i] = {m.peek(m.text_segment(), uint16_t(i * 2)), m.peek(m.text_segment(), uint16_t(i * 2 + 1))};
@@ -41,7 +41,7 @@ inline Screen ScreenOf(pc::Machine& m) {
 }
 
 // Cells that differ between two screens, as (row, column) from 1.
-inline std::vector<std::pair<int, int>> Differences(const Screen& a, const Screen& b) {
+inline std::vector<std::pair<int, int>> differences(const Screen& a, const Screen& b) {
   std::vector<std::pair<int, int>> d;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) d.push_back({int(i / 80) + 1, int(i % 80) + 1});

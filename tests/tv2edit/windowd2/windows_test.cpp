@@ -11,26 +11,26 @@ namespace tv2edit {
 namespace {
 
 using pc::headless::Harness;
-using testing::Differences;
-using testing::FillPattern;
-using testing::OnWindows;
-using testing::RedirectedOutput;
+using testing::differences;
+using testing::fill_pattern;
+using testing::on_windows;
+using testing::redirected_output;
 using testing::Screen;
-using testing::ScreenOf;
-using testing::Trimmed;
+using testing::screen_of;
+using testing::trimmed;
 
 constexpr uint8_t kWindowAttr = 0x4F;  // white on red
 
 TEST(Windows, TheMainMenuWindowWithItsShadowAndTheAreaItSaves) {
   Screen before{}, open{}, after{};
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
-    FillPattern(con.machine());
-    before = ScreenOf(con.machine());
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
+    fill_pattern(con.machine());
+    before = screen_of(con.machine());
     win.setwind(1, 15, 4, 1);
     win.drawwind(1, 1, 3, 51, "", 1);
-    open = ScreenOf(con.machine());
+    open = screen_of(con.machine());
     win.closewind(1);
-    after = ScreenOf(con.machine());
+    after = screen_of(con.machine());
   }));
   ASSERT_EQ(h.run_until_exit(), 0);
   auto cell = [&](int r, int c) { return open[size_t((r - 1) * 80 + c - 1)]; };
@@ -52,48 +52,48 @@ TEST(Windows, TheMainMenuWindowWithItsShadowAndTheAreaItSaves) {
   EXPECT_EQ(cell(1, 52), before[51]);
   EXPECT_EQ(cell(4, 1), before[240]);
   // Nothing outside the window and its shadow changes.
-  for (auto [r, c] : Differences(before, open)) EXPECT_TRUE(r <= 4 && c <= 52) << r << "," << c;
-  EXPECT_TRUE(Differences(before, after).empty()) << "all 208 cells come back";
+  for (auto [r, c] : differences(before, open)) EXPECT_TRUE(r <= 4 && c <= 52) << r << "," << c;
+  EXPECT_TRUE(differences(before, after).empty()) << "all 208 cells come back";
   EXPECT_EQ(h.machine().peekw(pc::Machine::kBiosData, 0x10) & 0x30, 0x20);
 }
 
 TEST(Windows, WithoutAShadowTheRowBelowAndTheColumnRightStayAndAreSavedAllTheSame) {
   Screen before{}, open{}, altered{}, after{};
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
-    FillPattern(con.machine());
-    before = ScreenOf(con.machine());
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
+    fill_pattern(con.machine());
+    before = screen_of(con.machine());
     win.setwind(1, 15, 4, 0);
     win.drawwind(5, 10, 9, 30, " Box ", 2);
-    open = ScreenOf(con.machine());
+    open = screen_of(con.machine());
     // Something else writes on the row below and the column right meanwhile.
-    con.PlaceCursor(10, 12);
-    con.WriteText("zz");
-    con.PlaceCursor(7, 31);
-    con.WriteText("z");
-    altered = ScreenOf(con.machine());
+    con.place_cursor(10, 12);
+    con.write_text("zz");
+    con.place_cursor(7, 31);
+    con.write_text("z");
+    altered = screen_of(con.machine());
     win.closewind(2);
-    after = ScreenOf(con.machine());
+    after = screen_of(con.machine());
   }));
   ASSERT_EQ(h.run_until_exit(), 0);
-  for (auto [r, c] : Differences(before, open))
+  for (auto [r, c] : differences(before, open))
     EXPECT_TRUE(r >= 5 && r <= 9 && c >= 10 && c <= 30) << r << "," << c;
-  EXPECT_TRUE(Differences(before, after).empty());
-  EXPECT_FALSE(Differences(before, altered).empty());
+  EXPECT_TRUE(differences(before, after).empty());
+  EXPECT_FALSE(differences(before, altered).empty());
 }
 
 TEST(Windows, ClosingInReverseOrderRestoresTheScreenAndEachRestoresOnlyItsOwnArea) {
   Screen before{}, first_closed{}, after{}, second_drawn{};
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
-    FillPattern(con.machine());
-    before = ScreenOf(con.machine());
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
+    fill_pattern(con.machine());
+    before = screen_of(con.machine());
     win.setwind(1, 15, 4, 1);
     win.drawwind(2, 3, 8, 40, " One ", 1);
     win.drawwind(5, 20, 12, 60, " Two ", 2);
-    second_drawn = ScreenOf(con.machine());
+    second_drawn = screen_of(con.machine());
     win.closewind(1);  // not the last one drawn
-    first_closed = ScreenOf(con.machine());
+    first_closed = screen_of(con.machine());
     win.closewind(2);
-    after = ScreenOf(con.machine());
+    after = screen_of(con.machine());
   }));
   ASSERT_EQ(h.run_until_exit(), 0);
   // Closing window 1 brings back the screen of before under window 1's
@@ -103,15 +103,15 @@ TEST(Windows, ClosingInReverseOrderRestoresTheScreenAndEachRestoresOnlyItsOwnAre
       size_t i = size_t((r - 1) * 80 + c - 1);
       EXPECT_EQ(first_closed[i], before[i]) << r << "," << c;
     }
-  for (auto [r, c] : Differences(second_drawn, first_closed))
+  for (auto [r, c] : differences(second_drawn, first_closed))
     EXPECT_TRUE(r >= 2 && r <= 9 && c >= 3 && c <= 41) << r << "," << c;
   // Window 2 then puts back what it saved: window 1's drawing where they overlapped.
   EXPECT_EQ(after[size_t((5 - 1) * 80 + 25 - 1)].first, ' ');
   EXPECT_EQ(after[size_t((8 - 1) * 80 + 25 - 1)].first, 0xCD);
 
   Screen reverse_after{};
-  Harness reverse(OnWindows([&](Console& con, WindowD2& win) {
-    FillPattern(con.machine());
+  Harness reverse(on_windows([&](Console& con, WindowD2& win) {
+    fill_pattern(con.machine());
     win.setwind(1, 15, 4, 1);
     win.drawwind(2, 3, 8, 40, " One ", 1);
     win.drawwind(5, 20, 12, 60, " Two ", 2);
@@ -119,25 +119,25 @@ TEST(Windows, ClosingInReverseOrderRestoresTheScreenAndEachRestoresOnlyItsOwnAre
     win.closewind(5);
     win.closewind(2);
     win.closewind(1);
-    reverse_after = ScreenOf(con.machine());
+    reverse_after = screen_of(con.machine());
   }));
   ASSERT_EQ(reverse.run_until_exit(), 0);
-  EXPECT_TRUE(Differences(before, reverse_after).empty());
+  EXPECT_TRUE(differences(before, reverse_after).empty());
 }
 
 TEST(Windows, AWindowDrawnTwiceAndClosedOnceShowsItsFirstDrawing) {
   Screen first{}, after{};
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
-    FillPattern(con.machine());
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
+    fill_pattern(con.machine());
     win.setwind(1, 15, 4, 1);
     win.drawwind(1, 1, 3, 51, " Thornvale ", 1);
-    first = ScreenOf(con.machine());
+    first = screen_of(con.machine());
     win.drawwind(1, 1, 3, 51, " Again ", 1);
     win.closewind(1);
-    after = ScreenOf(con.machine());
+    after = screen_of(con.machine());
   }));
   ASSERT_EQ(h.run_until_exit(), 0);
-  EXPECT_TRUE(Differences(first, after).empty());
+  EXPECT_TRUE(differences(first, after).empty());
 }
 
 TEST(Windows, FrameStyles) {
@@ -151,7 +151,7 @@ TEST(Windows, FrameStyles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     std::string frame_chars;
-    Harness h(OnWindows([&](Console&, WindowD2& win) {
+    Harness h(on_windows([&](Console&, WindowD2& win) {
       win.setwind(c.style, 14, 1, 0);
       frame_chars = win.FrameChars();
       win.drawwind(3, 5, 6, 15, "", 3);
@@ -180,8 +180,8 @@ TEST(Windows, TheTitleIsCentredOnTheTopBorder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    Harness h(OnWindows([&](Console& con, WindowD2& win) {
-      con.ClearScreen();
+    Harness h(on_windows([&](Console& con, WindowD2& win) {
+      con.clear_screen();
       win.setwind(1, 15, 4, 1);
       win.drawwind(2, c.left, 4, c.right, c.title, 2);
     }));
@@ -194,7 +194,7 @@ TEST(Windows, TheTitleIsCentredOnTheTopBorder) {
 }
 
 TEST(Windows, AnEmptyTitleLeavesTheTopBorder) {
-  Harness h(OnWindows([](Console&, WindowD2& win) {
+  Harness h(on_windows([](Console&, WindowD2& win) {
     win.setwind(1, 15, 4, 1);
     win.drawwind(2, 3, 4, 55, "", 2);
   }));
@@ -205,13 +205,13 @@ TEST(Windows, AnEmptyTitleLeavesTheTopBorder) {
 TEST(Windows, TheColoursAfterDrawingAndAfterClosing) {
   uint8_t after_draw = 0, after_close = 0;
   int16_t table_bottom = 0;
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
     win.setwind(1, 15, 4, 1);
     win.drawwind(2, 3, 4, 55, "", 2);
-    after_draw = con.Attribute();
-    con.SetColours(7, 1);
+    after_draw = con.attribute();
+    con.set_colours(7, 1);
     win.closewind(2);
-    after_close = con.Attribute();
+    after_close = con.attribute();
     table_bottom = win.WindowTable(2).bottom;
   }));
   ASSERT_EQ(h.run_until_exit(), 0);
@@ -222,18 +222,18 @@ TEST(Windows, TheColoursAfterDrawingAndAfterClosing) {
 
 TEST(Windows, ClosingAWindowThatIsNotOpenChangesNothing) {
   Screen before{}, after{};
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
-    FillPattern(con.machine());
-    before = ScreenOf(con.machine());
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
+    fill_pattern(con.machine());
+    before = screen_of(con.machine());
     win.setwind(1, 15, 4, 1);
     win.closewind(4);  // never drawn
     win.drawwind(2, 3, 4, 55, "", 4);
     win.closewind(4);
     win.closewind(4);  // closed already
-    after = ScreenOf(con.machine());
+    after = screen_of(con.machine());
   }));
   ASSERT_EQ(h.run_until_exit(), 0);
-  EXPECT_TRUE(Differences(before, after).empty());
+  EXPECT_TRUE(differences(before, after).empty());
 }
 
 TEST(Windows, IllegalWindowNumbersStopTheProgram) {
@@ -245,16 +245,16 @@ TEST(Windows, IllegalWindowNumbersStopTheProgram) {
     SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(c.win));
     Screen before{};
     bool went_on = false;
-    Harness h(OnWindows([&](Console& con, WindowD2& win) {
-      FillPattern(con.machine());
+    Harness h(on_windows([&](Console& con, WindowD2& win) {
+      fill_pattern(con.machine());
       win.setwind(1, 15, 4, 1);
-      con.SetColours(14, 1);
-      con.PlaceCursor(12, 1);
-      before = ScreenOf(con.machine());
+      con.set_colours(14, 1);
+      con.place_cursor(12, 1);
+      before = screen_of(con.machine());
       if (std::string(c.routine) == "drawwind") win.drawwind(2, 3, 4, 55, "", c.win);
       else win.closewind(c.win);
       went_on = true;
-    }), RedirectedOutput());
+    }), redirected_output());
     ASSERT_EQ(h.run_until_exit(), 0);
     EXPECT_FALSE(went_on);
     std::string message = "Illegal window number used in function '" + std::string(c.routine) +
@@ -262,26 +262,26 @@ TEST(Windows, IllegalWindowNumbersStopTheProgram) {
     EXPECT_EQ(h.bytes(12, 1, int(message.size())), message);
     EXPECT_EQ(h.attr(12, 1), 0x1E) << "in the current colours";
     EXPECT_EQ(h.stdout_bytes(), "\r\n\r\nSTOP in module WINDOWD2 at address 14E1:03A2\r\n");
-    for (auto [r, col] : Differences(before, ScreenOf(h.machine())))
+    for (auto [r, col] : differences(before, screen_of(h.machine())))
       EXPECT_EQ(r, 12) << "only the message row changes: " << r << "," << col;
   }
 }
 
 TEST(Windows, TheStopReportOnTheScreenLeavesTwoEmptyRowsBelowTheMessage) {
-  Harness h(OnWindows([](Console& con, WindowD2& win) {
-    con.SetColours(7, 1);
-    con.ClearScreen();
-    con.PlaceCursor(10, 1);
+  Harness h(on_windows([](Console& con, WindowD2& win) {
+    con.set_colours(7, 1);
+    con.clear_screen();
+    con.place_cursor(10, 1);
     win.closewind(0);
   }));
   h.run_until_wait();
   ASSERT_FALSE(h.ended());
-  EXPECT_EQ(Trimmed(h.row(10)), "Illegal window number used in function 'closewind'. Program stopped.");
-  EXPECT_EQ(Trimmed(h.row(11)), "");
-  EXPECT_EQ(Trimmed(h.row(12)), "");
-  EXPECT_EQ(Trimmed(h.row(13)), "STOP in module WINDOWD2 at address 14E1:03A2");
-  EXPECT_EQ(Trimmed(h.row(14)), "");
-  EXPECT_EQ(Trimmed(h.row(15)), "Hit any key to return to system");
+  EXPECT_EQ(trimmed(h.row(10)), "Illegal window number used in function 'closewind'. Program stopped.");
+  EXPECT_EQ(trimmed(h.row(11)), "");
+  EXPECT_EQ(trimmed(h.row(12)), "");
+  EXPECT_EQ(trimmed(h.row(13)), "STOP in module WINDOWD2 at address 14E1:03A2");
+  EXPECT_EQ(trimmed(h.row(14)), "");
+  EXPECT_EQ(trimmed(h.row(15)), "Hit any key to return to system");
   h.key("Enter");
   EXPECT_EQ(h.run_until_exit(), 0);
 }
@@ -293,19 +293,19 @@ TEST(Windows, FailuresOfTheConsoleAndOfMemoryNameTheLibrary) {
     std::function<void(WindowD2&)> draw;
     std::string report;
   };
-  pc::Config small = RedirectedOutput();
+  pc::Config small = redirected_output();
   small.dos_memory_paragraphs = 20;  // 320 bytes: less than window 1's 416
   const std::vector<Case> cases = {
       {"no memory for the saved area", small,
        [](WindowD2& w) { w.drawwind(1, 1, 3, 51, "", 1); },
        "\r\nOut of memory in module WINDOWD2 at address 14E1:03A2\r\n"},
-      {"a shadow off the screen", RedirectedOutput(),
+      {"a shadow off the screen", redirected_output(),
        [](WindowD2& w) { w.drawwind(1, 60, 3, 80, "", 1); },
        "\r\nIllegal function call in module WINDOWD2 at address 14E1:03A2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Harness h(OnWindows([&](Console&, WindowD2& win) {
+    Harness h(on_windows([&](Console&, WindowD2& win) {
       win.setwind(1, 15, 4, 1);
       c.draw(win);
     }), c.cfg);
@@ -316,7 +316,7 @@ TEST(Windows, FailuresOfTheConsoleAndOfMemoryNameTheLibrary) {
 
 TEST(Windows, ClosingReleasesTheSavedAreasMemory) {
   uint16_t largest_before = 0, largest_after = 0;
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
     largest_before = con.machine().dos_alloc(0xFFFF).largest;
     win.setwind(1, 15, 4, 1);
     for (int i = 0; i < 1000; ++i) {
@@ -339,14 +339,14 @@ struct CopyRun {
   uint64_t draw_us = 0, close_us = 0;
 };
 
-CopyRun RunCopies(pc::Adapter adapter) {
+CopyRun run_copies(pc::Adapter adapter) {
   CopyRun out;
   pc::Config cfg;
   cfg.adapter = adapter;
-  Harness h(OnWindows([&](Console& con, WindowD2& win) {
+  Harness h(on_windows([&](Console& con, WindowD2& win) {
     pc::Machine& m = con.machine();
-    FillPattern(m);
-    Screen before = ScreenOf(m);
+    fill_pattern(m);
+    Screen before = screen_of(m);
     win.setwind(1, 15, 4, 1);
     uint64_t t0 = m.now_us();
     win.drawwind(1, 1, 3, 51, "", 1);
@@ -355,14 +355,14 @@ CopyRun RunCopies(pc::Adapter adapter) {
     win.closewind(1);
     out.close_us = m.now_us() - t1;
     out.draw_us = t1 - t0;
-    out.restored = Differences(before, ScreenOf(m)).empty();
+    out.restored = differences(before, screen_of(m)).empty();
   }), cfg);
   EXPECT_EQ(h.run_until_exit(), 0);
   return out;
 }
 
 TEST(WindowCopies, MonochromeUsesSegmentB000AndNeverWaits) {
-  CopyRun r = RunCopies(pc::Adapter::Mono);
+  CopyRun r = run_copies(pc::Adapter::Mono);
   EXPECT_TRUE(r.drawn_on_text_memory);
   EXPECT_TRUE(r.restored) << "saved from and put back into B000h";
   EXPECT_LT(r.close_us, 100u);
@@ -370,14 +370,14 @@ TEST(WindowCopies, MonochromeUsesSegmentB000AndNeverWaits) {
 
 TEST(WindowCopies, ColourAdaptersWithAnEgaOrVgaBiosNeverWait) {
   for (pc::Adapter a : {pc::Adapter::VGA_Colour, pc::Adapter::EGA, pc::Adapter::MCGA_Colour}) {
-    CopyRun r = RunCopies(a);
+    CopyRun r = run_copies(a);
     EXPECT_TRUE(r.restored);
     EXPECT_LT(r.close_us, 100u);
   }
 }
 
 TEST(WindowCopies, AColourGraphicsAdapterCopiesCellByCellInStepWithTheRetrace) {
-  CopyRun r = RunCopies(pc::Adapter::CGA);
+  CopyRun r = run_copies(pc::Adapter::CGA);
   EXPECT_TRUE(r.restored);
   // 208 cells, each after a new retrace has begun.
   EXPECT_GE(r.draw_us, 207 * pc::Machine::kLinePeriodUs);
