@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/pc/host_conditions.h"
+#include "tests/pc/host_fixture.h"
 #include "kordox/print.h"
-#include "viewer_fixture.h"
+#include "tests/kordox/viewer_fixture.h"
 
 namespace {
 
