@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kordox_test.h"
+#include "tests/kordox/kordox_fixture.h"
 #include "tools/dox_build/dox_builder.h"
 #include "kordox/embedded_document.h"
 

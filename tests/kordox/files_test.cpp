@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "tests/pc/host_conditions.h"
+#include "tests/pc/host_fixture.h"
 #include "kordox/print.h"
-#include "viewer_fixture.h"
+#include "tests/kordox/viewer_fixture.h"
 
 namespace {
 
@@ -21,13 +20,6 @@ using kordox_test::numbered_document;
 using kordox_test::start_reader;
 using kordox_test::viewer_program;
 using Outside = pc::fixtures::OutsideDir;
-
-std::string contents(const fs::path& file) {
-  std::ifstream f(file, std::ios::binary);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 TEST(ExportBoundary, ASymlinkLeadingOutIsNotFollowed) {
   struct Case {
@@ -44,7 +36,7 @@ TEST(ExportBoundary, ASymlinkLeadingOutIsNotFollowed) {
     EXPECT_EQ(h->run_until_exit(), 255);
     EXPECT_EQ(h->text(1, 1, 34), "ERROR: Could not create ASCII.DOX!");
     if (c.target_exists)
-      EXPECT_EQ(contents(out.path / c.target), "outside bytes");
+      EXPECT_EQ(pc::fixtures::file_bytes(out.path / c.target), "outside bytes");
     else
       EXPECT_FALSE(fs::exists(out.path / c.target));
   }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kordox_test.h"
+#include "tests/kordox/kordox_fixture.h"
 #include "pc/front_end.h"
-#include "tests/pc/host_conditions.h"
+#include "tests/pc/host_fixture.h"
 #include "kordox/print.h"
-#include "viewer_fixture.h"
+#include "tests/kordox/viewer_fixture.h"
 
 namespace {
 

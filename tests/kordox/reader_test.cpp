@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "kordox_test.h"
-#include "viewer_fixture.h"
+#include "tests/kordox/kordox_fixture.h"
+#include "tests/kordox/viewer_fixture.h"
 #include "kordox/embedded_document.h"
 #include "kordox/reader.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kordox_test.h"
-#include "viewer_fixture.h"
+#include "tests/kordox/kordox_fixture.h"
+#include "tests/kordox/viewer_fixture.h"
 #include "kordox/reader.h"
 #include "kordox/search.h"
 

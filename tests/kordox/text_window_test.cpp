@@ -2,7 +2,7 @@
 // with their save slots, the heap, the fatal paths and the output operations.
 #include <gtest/gtest.h>
 
-#include "kordox_test.h"
+#include "tests/kordox/kordox_fixture.h"
 #include "kordox/toolkit/text_window.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kordox_test.h"
+#include "tests/kordox/kordox_fixture.h"
 #include "kordox/reader.h"
 
 namespace kordox_test {

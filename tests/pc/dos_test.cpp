@@ -25,7 +25,7 @@
 #include "pc/front_end.h"
 #include "pc/headless/harness.h"
 #include "pc/machine.h"
-#include "tests/pc/host_conditions.h"
+#include "tests/pc/host_fixture.h"
 
 namespace fs = std::filesystem;
 

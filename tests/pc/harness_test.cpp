@@ -1,7 +1,9 @@
 // A small test-only program driven end to end through the headless front end.
 #include <gtest/gtest.h>
 
-#include "kordox/console/console.h"
+#include <string>
+#include <string_view>
+
 #include "pc/headless/harness.h"
 
 namespace {
@@ -9,12 +11,16 @@ namespace {
 using pc::headless::Harness;
 
 // Shows a prompt, echoes keys until Esc (polling, as a DOS program does),
-// counts the frames it waited for on F5, prints on F2, saves on F3.
+// counts the frames it waited for on F5, prints on F2, saves on F3. It
+// writes through the BIOS: a screen cleared in white on blue, then
+// characters at the cursor.
 int echo_program(pc::Machine& m) {
-  kordox::ConsoleLib con(m);
-  con.text_attribute(0x1F);
-  con.clear_screen();
-  con.put_text("Type:");
+  auto put_text = [&m](std::string_view text) {
+    for (unsigned char c : text) m.teletype(c);
+  };
+  m.scroll_up(0, 0x1F, 0, 0, 24, 79);
+  m.set_cursor_pos(0, 0);
+  put_text("Type:");
   std::string typed;
   for (;;) {
     if (!m.key_peek()) continue;  // busy polling, as the programs do
@@ -40,11 +46,11 @@ int echo_program(pc::Machine& m) {
     }
     if (ch == 0) {
       auto [dx, dy] = m.mouse_motion();
-      con.print("<%d,%d>", dx, dy);
+      put_text("<" + std::to_string(dx) + "," + std::to_string(dy) + ">");
       continue;
     }
     typed += char(ch);
-    con.put_char(ch);
+    m.teletype(ch);
   }
   m.exit(int(typed.size()));
 }

@@ -14,7 +14,7 @@
 
 #include "pc/front_end.h"
 #include "pc/machine.h"
-#include "tests/pc/host_conditions.h"
+#include "tests/pc/host_fixture.h"
 
 namespace fs = std::filesystem;
 using pc::fixtures::eventually;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tv2edit/roster.h"
-#include "tests/pc/host_conditions.h"
+#include "tests/pc/host_fixture.h"
 #include "tests/tv2edit/tv2edit_fixture.h"
 
 namespace tv2edit::testing {

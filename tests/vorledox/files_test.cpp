@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/pc/host_conditions.h"
-#include "tests/vorledox/vorledox_test.h"
+#include "tests/pc/host_fixture.h"
+#include "tests/vorledox/vorledox_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "vorledox/compact_viewer.h"
-#include "tests/vorledox/vorledox_test.h"
+#include "tests/vorledox/vorledox_fixture.h"
 #include "tools/pcxart/art.h"
 
 // The test build's program whose slot list is "one.pcx;;three.pcx".

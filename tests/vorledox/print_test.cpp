@@ -5,8 +5,8 @@
 
 #include "vorledox/compact_viewer.h"
 #include "pc/front_end.h"
-#include "tests/pc/host_conditions.h"
-#include "tests/vorledox/vorledox_test.h"
+#include "tests/pc/host_fixture.h"
+#include "tests/vorledox/vorledox_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // S: the search prompt and input field, the scan and its hits.
 #include <algorithm>
 
-#include "tests/vorledox/vorledox_test.h"
+#include "tests/vorledox/vorledox_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/vorledox/vorledox_test.h"
+#include "tests/vorledox/vorledox_fixture.h"
 
 namespace {
 

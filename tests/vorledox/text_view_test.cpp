@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tests/vorledox/vorledox_test.h"
+#include "tests/vorledox/vorledox_fixture.h"
 
 namespace {
 

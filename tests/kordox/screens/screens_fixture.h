@@ -12,12 +12,14 @@
 
 #include "pc/headless/harness.h"
 #include "pc/machine.h"
-#include "tools/dox_build/dox_builder.h"
 #include "kordox/crunch/crunch.h"
 #include "kordox/reader.h"
+#include "tests/kordox/viewer_fixture.h"
 
 namespace screens_test {
 
+using kordox_test::feed;
+using kordox_test::numbered_document;
 using pc::headless::Harness;
 
 // 80x25 cells, character then attribute.
@@ -67,19 +69,6 @@ inline std::string first_difference(const Page& got, const Page& want) {
   return {};
 }
 
-// A document of n lines "Line 00000" ...
-inline std::vector<uint8_t> numbered_document(int n) {
-  std::string text;
-  char buf[32];
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "Line %05d\n", i);
-    text += buf;
-  }
-  dox_build::BuildResult r = dox_build::build_document(text);
-  if (!r.ok()) ADD_FAILURE() << dox_build::format_error("test", *r.error);
-  return r.document;
-}
-
 // The viewer on a 60-line document, run until it first waits (on its start
 // screen).
 inline std::unique_ptr<Harness> start_viewer(pc::Config cfg = {}) {
@@ -88,13 +77,6 @@ inline std::unique_ptr<Harness> start_viewer(pc::Config cfg = {}) {
       [doc](pc::Machine& m) { return kordox::kordox_run(m, *doc); }, cfg);
   h->run_until_wait();
   return h;
-}
-
-// Feeds key names and runs until the program waits again (or ends).
-inline void feed(Harness& h, std::string_view keys) {
-  h.keys(keys);
-  h.run_until_wait();
-  ASSERT_EQ(h.error(), "");
 }
 
 }  // namespace screens_test

@@ -8,7 +8,7 @@
 
 #include "documents/exit_screen.h"
 #include "documents/mode_screen.h"
-#include "screens_fixture.h"
+#include "tests/kordox/screens/screens_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/kordox/toolkit/toolkit_run.h"
+#include "tests/kordox/toolkit/toolkit_fixture.h"
 #include "kordox/toolkit/input_field.h"
 
 namespace {

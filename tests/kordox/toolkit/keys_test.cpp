@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kordox/toolkit/toolkit_run.h"
+#include "tests/kordox/toolkit/toolkit_fixture.h"
 #include "kordox/toolkit/input_field.h"
 #include "kordox/toolkit/keys.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/kordox/toolkit/toolkit_run.h"
+#include "tests/kordox/toolkit/toolkit_fixture.h"
 #include "kordox/toolkit/message_box.h"
 
 namespace {

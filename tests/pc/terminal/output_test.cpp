@@ -27,9 +27,14 @@
 #include <vector>
 
 #include "pc/keys.h"
+#include "tmux_fixture.h"
 #include "vt_model.h"
 
 namespace {
+
+using pc::terminal::test::command_output;
+using pc::terminal::test::quote;
+using pc::terminal::test::TmuxPane;
 
 constexpr auto kLimit = std::chrono::seconds(30);
 
@@ -370,63 +375,14 @@ TEST(OnAPty, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
 
 // ---- in tmux ---------------------------------------------------------------------------
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // KOR-DoX in an 80x25 tmux pane of a server of its own, with TERM set.
-class TmuxReader {
+class TmuxReader : public TmuxPane {
  public:
   explicit TmuxReader(const std::string& term)
-      : socket_("output-test-" + std::to_string(getpid()) + "-" + term) {
-    tmux("-f /dev/null new-session -d -x 80 -y 25 " +
-         quote("exec env -u COLORTERM LC_ALL=C.UTF-8 TERM=" + term + " " + KORDOX_PATH));
+      : TmuxPane("output-test-" + std::to_string(getpid()) + "-" + term, kLimit) {
+    start("/dev/null", 80, 25,
+          "exec env -u COLORTERM LC_ALL=C.UTF-8 TERM=" + term + " " + KORDOX_PATH);
   }
-  ~TmuxReader() { tmux("kill-server"); }
-  TmuxReader(const TmuxReader&) = delete;
-  TmuxReader& operator=(const TmuxReader&) = delete;
-
-  int tmux(const std::string& args) const {
-    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
-  }
-  // The pane's rows; with escapes, the colours as SGR sequences too, and
-  // every cell to the end of the row.
-  std::vector<std::string> rows(bool escapes = false) const {
-    std::string cmd = "tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e -N" : "");
-    std::string text;
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      pclose(f);
-    }
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-      out.push_back(text.substr(at, nl - at));
-    return out;
-  }
-  bool shows(std::string_view text) const {
-    for (const std::string& r : rows())
-      if (r.find(text) != std::string::npos) return true;
-    return false;
-  }
-  // Polls until done() (a generous limit; never a fixed wait).
-  template <typename Done>
-  bool wait_until(Done done) const {
-    auto end = std::chrono::steady_clock::now() + kLimit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-  void keys(const std::string& k) const { tmux("send-keys " + k); }
-
- private:
-  std::string socket_;
 };
 
 std::string trimmed(std::string s) {
@@ -499,52 +455,43 @@ TEST(InTmux, AScreenReachedStepByStepIsTheScreenAFullRedrawDraws) {
     TmuxReader t(term);
     auto page_from = [&](size_t top) {
       return [&t, &line, top] {
-        std::vector<std::string> rows = t.rows();
+        std::vector<std::string> rows = t.lines();
         if (rows.size() < 25) return false;
         for (size_t r = 0; r < 22; ++r)
           if (trimmed(rows[3 + r]) != line(top + r)) return false;
         return true;
       };
     };
-    ASSERT_TRUE(t.wait_until([&] { return t.shows("Read Documentation"); }));
+    ASSERT_TRUE(t.wait_for([&] { return t.shows("Read Documentation"); }));
     t.keys("Enter");
-    ASSERT_TRUE(t.wait_until(page_from(0)));
+    ASSERT_TRUE(t.wait_for(page_from(0)));
     size_t top = 0;
     // Down by lines, a page on, and up by lines.
     for (int i = 0; i < 30; ++i) {
       t.keys("Down");
-      ASSERT_TRUE(t.wait_until(page_from(++top))) << "at line " << top;
+      ASSERT_TRUE(t.wait_for(page_from(++top))) << "at line " << top;
     }
     t.keys("PgDn");
     top += 22;
-    ASSERT_TRUE(t.wait_until(page_from(top)));
+    ASSERT_TRUE(t.wait_for(page_from(top)));
     for (int i = 0; i < 5; ++i) {
       t.keys("Up");
-      ASSERT_TRUE(t.wait_until(page_from(--top))) << "at line " << top;
+      ASSERT_TRUE(t.wait_for(page_from(--top))) << "at line " << top;
     }
-    std::vector<std::string> stepped = t.rows(true);
+    std::vector<std::string> stepped = t.lines(TmuxPane::Capture::ColoursToRowEnd);
     // Resized away and back, everything is drawn again.
     t.tmux("resize-window -x 60 -y 20");
-    ASSERT_TRUE(t.wait_until([&] { return t.shows("The terminal is 60x20"); }));
+    ASSERT_TRUE(t.wait_for([&] { return t.shows("The terminal is 60x20"); }));
     t.tmux("resize-window -x 80 -y 25");
-    ASSERT_TRUE(t.wait_until([&] { return !t.shows("The terminal is") && page_from(top)(); }));
+    ASSERT_TRUE(t.wait_for([&] { return !t.shows("The terminal is") && page_from(top)(); }));
     std::string why;
-    EXPECT_TRUE(t.wait_until([&] { return same_screen(stepped, t.rows(true), why); })) << why;
+    EXPECT_TRUE(t.wait_for([&] {
+      return same_screen(stepped, t.lines(TmuxPane::Capture::ColoursToRowEnd), why);
+    })) << why;
   }
 }
 
 // ---- every terminal type of the installed database ------------------------------------
-
-std::string command_output(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
 
 // The entries of the installed terminfo database, each once, by its name.
 std::vector<std::string> terminfo_entries() {

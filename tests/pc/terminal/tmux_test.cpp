@@ -24,43 +24,21 @@
 
 #include "pc/cp437.h"
 #include "pc/keys.h"
+#include "tmux_fixture.h"
 #include "vt_model.h"
 
 namespace pc::terminal {
 namespace {
 
 namespace fs = std::filesystem;
+using test::command_output;
+using test::hex;
 using test::kIndexed;
+using test::quote;
+using test::TmuxPane;
 using test::VtModel;
 
 constexpr auto kLimit = std::chrono::seconds(20);
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string run_output(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string hex(std::string_view bytes) {
-  std::string s;
-  char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02x ", c);
-    s += b;
-  }
-  return s;
-}
 
 // One tmux server with one pane running the test program from a shell that
 // waits for Enter first (so the pane's output can be recorded from the
@@ -71,7 +49,7 @@ std::string hex(std::string_view bytes) {
 // set, and reported again); the shell takes the terminal back from a
 // program it saw stop without warning (SIGSTOP), as an interactive one does,
 // and leaves a cleared screen.
-class Pane {
+class Pane : public TmuxPane {
  public:
   struct Setup {
     std::string term = "tmux-256color";
@@ -85,12 +63,11 @@ class Pane {
     bool continue_first = false;
     std::string after;  // shell text after the status line: "read more; seq 80;"
   };
-  explicit Pane(Setup s) {
-    static int serial = 0;
+  explicit Pane(Setup s)
+      : TmuxPane("pcterm-" + std::to_string(getpid()) + "-" + std::to_string(++serial_), kLimit) {
     dir_ = fs::temp_directory_path() / ("pc-terminal-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(++serial));
+                                        std::to_string(serial_));
     fs::create_directories(dir_);
-    socket_ = "pcterm-" + std::to_string(getpid()) + "-" + std::to_string(serial);
     std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << s.term << "\n"
                                       << "set -g escape-time 0\n"
                                       << "set -g history-limit 0\n";
@@ -105,16 +82,13 @@ class Pane {
     std::string script = "cd " + quote(dir_.string()) + "; read go; " +
                          (s.job_control ? "set -m; " + run + stops : run) +
                          "echo \"status=$st\"; " + s.after + " read done";
-    std::string cmd = "new-session -d -x " + std::to_string(s.cols) + " -y " +
-                      std::to_string(s.rows) + " -e COLORTERM=" + quote(s.colorterm) +
-                      " -e LC_ALL=C.UTF-8 " +
-                      quote("sh -c " + quote(script));
-    started_ = tmux("-f " + quote((dir_ / "tmux.conf").string()) + " " + cmd) == 0;
+    started_ = start((dir_ / "tmux.conf").string(), s.cols, s.rows, "sh -c " + quote(script),
+                     "-e COLORTERM=" + quote(s.colorterm) + " -e LC_ALL=C.UTF-8");
     tmux("pipe-pane -o " + quote("cat >> " + quote(log_path().string())));
     tmux("send-keys Enter");
   }
   ~Pane() {
-    tmux("kill-server");
+    end();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -122,35 +96,11 @@ class Pane {
   fs::path dir() const { return dir_; }
   fs::path log_path() const { return dir_ / "pane.log"; }
 
-  int tmux(const std::string& args) const {
-    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
-  }
-  std::string display(const std::string& format) const {
-    std::string s = run_output("tmux -L " + socket_ + " display -p " + quote(format));
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  std::vector<std::string> lines(bool escapes = false) const {
-    std::string s = run_output("tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e" : ""));
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
-  std::string line(int row) const {
-    auto l = lines();
-    return row < int(l.size()) ? l[size_t(row)] : "";
-  }
-  std::string screen() const {
-    std::string s;
-    for (auto& l : lines()) s += l + "\n";
-    return s;
-  }
   // The pane as a model terminal: colours per cell.
   VtModel model(int cols, int rows) const {
     VtModel vt(cols, rows);
     vt.feed("\x1b)0");  // (the capture shifts to G1 for the line-drawing set)
-    auto ls = lines(true);
+    auto ls = lines(Capture::Colours);
     for (size_t r = 0; r < ls.size() && int(r) < rows; ++r)
       vt.feed("\x1b[" + std::to_string(r + 1) + "H\x1b[0m" + ls[r]);
     return vt;
@@ -159,24 +109,10 @@ class Pane {
     std::ifstream f(log_path(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  void keys(const std::string& tmux_keys) const { tmux("send-keys " + tmux_keys); }
-  void bytes(std::string_view b) const { tmux("send-keys -H " + hex(b)); }
-
-  bool wait_for(const std::function<bool()>& ok) const {
-    auto end = std::chrono::steady_clock::now() + kLimit;
-    while (!ok()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-  bool wait_for_text(const std::string& text) const {
-    return wait_for([&] { return screen().find(text) != std::string::npos; });
-  }
 
  private:
+  inline static int serial_ = 0;
   fs::path dir_;
-  std::string socket_;
   bool started_ = false;
 };
 
@@ -342,14 +278,14 @@ void expect_restored(const Pane& p) {
   EXPECT_EQ(p.display("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
   EXPECT_EQ(p.display("#{cursor_flag}"), "1");
   EXPECT_EQ(p.display("#{keypad_cursor_flag}"), "0");
-  std::string modes = run_output("stty -a < " + p.display("#{pane_tty}"));
+  std::string modes = command_output("stty -a < " + p.display("#{pane_tty}"));
   EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
   EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
 }
 
 // The process id of the pane's program.
 std::string program_pid(const Pane& p, const std::string& name = "terminal_probe") {
-  std::string pid = run_output("pgrep -P " + p.display("#{pane_pid}") + " -x " + name);
+  std::string pid = command_output("pgrep -P " + p.display("#{pane_pid}") + " -x " + name);
   while (!pid.empty() && pid.back() == '\n') pid.pop_back();
   return pid;
 }
@@ -691,12 +627,12 @@ TEST(RealTerminal, ColoursAsTheEntryHasThem) {
 
 // An installed locale whose numbers have a decimal comma (empty: none).
 std::string decimal_comma_locale() {
-  std::istringstream in(run_output("locale -a 2>/dev/null"));
+  std::istringstream in(command_output("locale -a 2>/dev/null"));
   for (std::string name; std::getline(in, name);) {
     if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-@") !=
         std::string::npos)
       continue;
-    if (run_output("LC_ALL=" + name + " locale decimal_point 2>/dev/null") == ",\n") return name;
+    if (command_output("LC_ALL=" + name + " locale decimal_point 2>/dev/null") == ",\n") return name;
   }
   return {};
 }

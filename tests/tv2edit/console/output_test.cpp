@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tv2edit/console/console_program.h"
+#include "tests/tv2edit/console/console_fixture.h"
 
 namespace tv2edit {
 namespace {

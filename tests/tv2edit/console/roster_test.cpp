@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tv2edit/roster.h"
-#include "tests/tv2edit/console/console_program.h"
+#include "tests/tv2edit/console/console_fixture.h"
 
 namespace tv2edit {
 namespace {

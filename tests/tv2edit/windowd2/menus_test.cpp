@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tv2edit/windowd2/windows_program.h"
+#include "tests/tv2edit/windowd2/windowd2_fixture.h"
 
 namespace tv2edit {
 namespace {

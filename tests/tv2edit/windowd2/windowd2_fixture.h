@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tv2edit/windowd2/windowd2.h"
-#include "tests/tv2edit/console/console_program.h"
+#include "tests/tv2edit/console/console_fixture.h"
 
 namespace tv2edit::testing {
 
