@@ -1,7 +1,7 @@
-// The printer: interrupt 17h's status and initialisation of port 0, and
-// the device behind handle 4, written to the host target the machine's
-// printer setting names (a file appended to, or a command's input), one
-// job at a time.
+// The host's printer: the file or command the machine's printer setting
+// names, its jobs, its busy and failed states, and the commands' runs.
+#include "pc/host_printer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/config.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
 
@@ -31,8 +32,8 @@ namespace pc {
 
 // One run of the printer command. A thread of its own reads what the
 // command writes on its standard output and error (keeping the last lines)
-// and reaps it the moment it ends; the machine looks at what it left.
-struct Machine::PrinterRun {
+// and reaps it the moment it ends; the printer looks at what it left.
+struct HostPrinter::Run {
   static constexpr size_t kLines = 5;     // lines kept
   static constexpr size_t kLineMax = 200;  // bytes kept of a line
 
@@ -144,9 +145,11 @@ uint32_t printer_timeout_ms_from(const char* seconds) {
   return uint32_t(std::lround(s * 1000));
 }
 
+HostPrinter::~HostPrinter() = default;
+
 // ---- a run of the command -----------------------------------------------------
 
-void Machine::PrinterRun::end_line() {
+void HostPrinter::Run::end_line() {
   while (!partial.empty() && partial.back() == '\r') partial.pop_back();
   if (!blank(partial)) {
     lines.push_back(std::move(partial));
@@ -155,7 +158,7 @@ void Machine::PrinterRun::end_line() {
   partial.clear();
 }
 
-void Machine::PrinterRun::take(const char* p, size_t n) {
+void HostPrinter::Run::take(const char* p, size_t n) {
   std::lock_guard lk(mu);
   for (size_t i = 0; i < n; ++i) {
     if (p[i] == '\n') {
@@ -170,7 +173,7 @@ void Machine::PrinterRun::take(const char* p, size_t n) {
 
 // On the run's own thread, with every signal blocked: the command's output
 // until it ends, then its exit status.
-void Machine::PrinterRun::watch(int out, int pidfd) {
+void HostPrinter::Run::watch(int out, int pidfd) {
   int st = 0;
   bool reaped = false;
   char buf[4096];
@@ -219,17 +222,17 @@ void Machine::PrinterRun::watch(int out, int pidfd) {
 
 // ---- jobs -------------------------------------------------------------------------
 
-bool Machine::printer_open() {
-  if (printer_fd_ >= 0) return true;
-  const std::string& target = cfg_.printer;
+bool HostPrinter::open() {
+  if (fd_ >= 0) return true;
+  const std::string& target = m_.config().printer;
   if (target.empty()) return false;
-  if (target[0] == '|') return printer_start(target.substr(1));
-  printer_fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+  if (target[0] == '|') return start(target.substr(1));
+  fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                        0666);
-  return printer_fd_ >= 0;
+  return fd_ >= 0;
 }
 
-bool Machine::printer_start(const std::string& command) {
+bool HostPrinter::start(const std::string& command) {
   std::vector<std::string> argv_words;
   if (plain_words(command)) argv_words = words(command);
   int in[2], out[2];
@@ -285,7 +288,7 @@ bool Machine::printer_start(const std::string& command) {
   }
   ::fcntl(in[1], F_SETFL, O_NONBLOCK);
   ::fcntl(out[0], F_SETFL, O_NONBLOCK);
-  auto run = std::make_shared<PrinterRun>();
+  auto run = std::make_shared<Run>();
   run->command = command;
   run->pid = pid;
   int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -308,31 +311,31 @@ bool Machine::printer_start(const std::string& command) {
     if (pidfd >= 0) ::close(pidfd);
     return false;
   }
-  printer_fd_ = in[1];
-  printer_run_ = run;
-  printer_runs_.push_back(std::move(run));
+  fd_ = in[1];
+  run_ = run;
+  runs_.push_back(std::move(run));
   return true;
 }
 
 // The job ends: the target is closed, so a command sees the end of its
 // input and goes on to finish by itself.
-void Machine::printer_end_job() {
-  if (printer_fd_ >= 0) ::close(printer_fd_);
-  printer_fd_ = -1;
-  printer_run_.reset();
+void HostPrinter::end_job() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  run_.reset();
 }
 
 // What a command that has ended leaves: a failure is the next status's
 // fault (and ends the job it was printing), and what it failed with or
 // said is kept for the user.
-void Machine::printer_account(PrinterRun& run) {
+void HostPrinter::account(Run& run) {
   std::lock_guard lk(run.mu);
   const bool failed = run.failed();
   if (failed) {
-    printer_fault_ = kPrnIoError;
-    if (printer_run_.get() == &run) {
-      printer_end_job();
-      printer_failed_ = true;
+    fault_ = kPrnIoError;
+    if (run_.get() == &run) {
+      end_job();
+      failed_ = true;
     }
   }
   if (!failed && run.lines.empty()) return;
@@ -348,57 +351,57 @@ void Machine::printer_account(PrinterRun& run) {
     note += "said";
   note += run.lines.empty() ? "\n" : ":\n";
   for (const std::string& line : run.lines) note += "  " + shown(line) + "\n";
-  printer_notes_.push_back(std::move(note));
-  if (printer_notes_.size() > 3) {
-    printer_notes_.erase(printer_notes_.begin());
-    ++printer_notes_dropped_;
+  notes_.push_back(std::move(note));
+  if (notes_.size() > 3) {
+    notes_.erase(notes_.begin());
+    ++notes_dropped_;
   }
 }
 
 // Takes in the commands that have ended, and ends a job the printer has
 // been idle for its time-out.
-void Machine::printer_tick() {
-  if (printer_runs_.empty() && printer_fd_ < 0 && !printer_failed_) return;
-  for (size_t i = 0; i < printer_runs_.size();) {
-    if (printer_runs_[i]->ended.load()) {
-      auto run = printer_runs_[i];
-      printer_runs_.erase(printer_runs_.begin() + long(i));
-      printer_account(*run);
+void HostPrinter::tick() {
+  if (runs_.empty() && fd_ < 0 && !failed_) return;
+  for (size_t i = 0; i < runs_.size();) {
+    if (runs_[i]->ended.load()) {
+      auto run = runs_[i];
+      runs_.erase(runs_.begin() + long(i));
+      account(*run);
     } else {
       ++i;
     }
   }
-  if ((printer_fd_ >= 0 || printer_failed_) && !printer_writing_ &&
-      now_us_ - printer_last_us_ >= uint64_t(cfg_.printer_timeout_ms) * 1000) {
-    printer_end_job();
-    printer_failed_ = false;
+  if ((fd_ >= 0 || failed_) && !writing_ &&
+      m_.now_us() - last_us_ >= uint64_t(m_.config().printer_timeout_ms) * 1000) {
+    end_job();
+    failed_ = false;
   }
 }
 
 // The moment the job ends if the printer stays idle (an open one, or a
 // failed one whose writes fail until then); 0 with no job.
-uint64_t Machine::printer_wake_us() const {
-  if (printer_fd_ < 0 && !printer_failed_) return 0;
-  return printer_last_us_ + uint64_t(cfg_.printer_timeout_ms) * 1000;
+uint64_t HostPrinter::wake_us() const {
+  if (fd_ < 0 && !failed_) return 0;
+  return last_us_ + uint64_t(m_.config().printer_timeout_ms) * 1000;
 }
 
-size_t Machine::printer_commands_running() const {
+size_t HostPrinter::commands_running() const {
   size_t n = 0;
-  for (const auto& run : printer_runs_) n += run->ended.load() ? 0 : 1;
+  for (const auto& run : runs_) n += run->ended.load() ? 0 : 1;
   return n;
 }
 
-std::string Machine::printer_finish() {
-  printer_end_job();
-  printer_failed_ = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPrinterFinishMs);
-  for (const auto& run : printer_runs_) {
+std::string HostPrinter::finish() {
+  end_job();
+  failed_ = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinishMs);
+  for (const auto& run : runs_) {
     std::unique_lock lk(run->mu);
     run->cv.wait_until(lk, deadline, [&] { return run->ended.load(); });
   }
-  for (const auto& run : printer_runs_) {
+  for (const auto& run : runs_) {
     if (run->ended.load()) {
-      printer_account(*run);
+      account(*run);
       continue;
     }
     // Left to finish on its own; what it said so far is shown.
@@ -406,120 +409,106 @@ std::string Machine::printer_finish() {
     if (run->lines.empty()) continue;
     std::string note = "printer command '" + shown(run->command) + "' is still running; it said:\n";
     for (const std::string& line : run->lines) note += "  " + shown(line) + "\n";
-    printer_notes_.push_back(std::move(note));
+    notes_.push_back(std::move(note));
   }
-  printer_runs_.clear();
+  runs_.clear();
   std::string report;
-  if (printer_notes_dropped_ > 0)
-    report += "(" + std::to_string(printer_notes_dropped_) +
+  if (notes_dropped_ > 0)
+    report += "(" + std::to_string(notes_dropped_) +
               " earlier runs of the printer command failed or wrote messages)\n";
-  for (const std::string& note : printer_notes_) report += note;
-  printer_notes_.clear();
-  printer_notes_dropped_ = 0;
+  for (const std::string& note : notes_) report += note;
+  notes_.clear();
+  notes_dropped_ = 0;
   return report;
 }
 
-// ---- the port and the device ------------------------------------------------------------
+// ---- the printer's services ----------------------------------------------------------
 
 // What the open target can do now. A write of no bytes finds a device that
 // refuses every byte (a full disk, /dev/full); poll a pipe that is full or
 // whose reader is gone.
-uint8_t Machine::printer_probe() {
-  if (write_quietly(printer_fd_, "", 0) < 0 && errno != EAGAIN) {
-    printer_end_job();
+uint8_t HostPrinter::probe() {
+  if (write_quietly(fd_, "", 0) < 0 && errno != EAGAIN) {
+    end_job();
     return kPrnIoError;
   }
-  pollfd p{printer_fd_, POLLOUT, 0};
+  pollfd p{fd_, POLLOUT, 0};
   int n = ::poll(&p, 1, 0);
   if (n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-    printer_end_job();
+    end_job();
     return kPrnIoError;
   }
   if (n <= 0 || !(p.revents & POLLOUT)) return kPrnSelected;  // busy
   return kPrnReady;
 }
 
-uint8_t Machine::printer_status(uint16_t port) {
-  service_cost();
-  if (port != 0) return kPrnTimeout;
-  if (printer_initialised_ && cfg_.printer_status_after_init) return *cfg_.printer_status_after_init;
-  if (cfg_.printer_status) return *cfg_.printer_status;
-  if (cfg_.capture_printer) return kPrnReady;
-  if (cfg_.printer.empty()) return kPrnTimeout;
-  printer_tick();
-  printer_last_us_ = now_us_;
-  if (printer_fault_ != 0) {
+uint8_t HostPrinter::status(bool initialised) {
+  (void)initialised;  // a file or a command is the same before and after
+  if (m_.config().printer.empty()) return kPrnTimeout;
+  tick();
+  last_us_ = m_.now_us();
+  if (fault_ != 0) {
     // Reported once; the job it spoilt is over.
-    const uint8_t fault = printer_fault_;
-    printer_fault_ = 0;
-    printer_end_job();
-    printer_failed_ = true;
+    const uint8_t fault = fault_;
+    fault_ = 0;
+    end_job();
+    failed_ = true;
     return fault;
   }
-  uint8_t status = printer_open() ? printer_probe() : uint8_t(kPrnIoError);
-  printer_failed_ = status == kPrnIoError;
+  uint8_t status = open() ? probe() : uint8_t(kPrnIoError);
+  failed_ = status == kPrnIoError;
   return status;
 }
 
-uint8_t Machine::printer_init(uint16_t port) {
-  if (port == 0) printer_initialised_ = true;
-  return printer_status(port);
-}
-
-DosResult Machine::printer_write(const void* data, size_t len) {
-  if (cfg_.capture_printer) {
-    printer_captured_.append(static_cast<const char*>(data), len);
-    printer_chunks_.push_back(len);
-    return okv(uint32_t(len));
-  }
-  printer_tick();
-  printer_last_us_ = now_us_;
-  if (printer_failed_ || !printer_open()) {
-    printer_failed_ = true;
+DosResult HostPrinter::write(const void* data, size_t len) {
+  tick();
+  last_us_ = m_.now_us();
+  if (failed_ || !open()) {
+    failed_ = true;
     return fail(kErrWriteFault);
   }
   struct Writing {
     bool& flag;
     explicit Writing(bool& f) : flag(f) { flag = true; }
     ~Writing() { flag = false; }
-  } writing(printer_writing_);
+  } writing(writing_);
   auto* in = static_cast<const uint8_t*>(data);
   size_t taken = 0;
-  uint64_t last_taken_us = now_us_;
+  uint64_t last_taken_us = m_.now_us();
   while (taken < len) {
     // The job is over when its command ended with a failure meanwhile.
     ssize_t n = -1;
     int err = EPIPE;
-    if (printer_fd_ >= 0) {
-      n = write_quietly(printer_fd_, in + taken, len - taken);
+    if (fd_ >= 0) {
+      n = write_quietly(fd_, in + taken, len - taken);
       err = errno;
     }
     if (n > 0) {
       taken += size_t(n);
-      last_taken_us = printer_last_us_ = now_us_;
+      last_taken_us = last_us_ = m_.now_us();
       continue;
     }
     if (n < 0 && err == EINTR) continue;
     if (n < 0 && err != EAGAIN) {
       // The reader is gone, the disk is full, the device failed: the job is
       // over, and the next status says so.
-      printer_end_job();
-      printer_failed_ = true;
-      printer_fault_ = kPrnIoError;
+      end_job();
+      failed_ = true;
+      fault_ = kPrnIoError;
       if (taken == 0) return fail(kErrWriteFault);
       break;
     }
     // Busy: wait as the BIOS does, with time passing and keys coming in;
     // only the printer's time-out ends the write short.
-    if (now_us_ - last_taken_us >= kPrinterWaitUs) {
-      if (printer_fault_ == 0) printer_fault_ = kPrnTimeout | kPrnSelected;
+    if (m_.now_us() - last_taken_us >= kWaitUs) {
+      if (fault_ == 0) fault_ = kPrnTimeout | kPrnSelected;
       break;
     }
-    pollfd p{printer_fd_, POLLOUT, 0};
-    ::poll(&p, 1, int(kPrinterPollUs / 1000));
-    yield(Yield::Delay, now_us_ + kPrinterPollUs);
+    pollfd p{fd_, POLLOUT, 0};
+    ::poll(&p, 1, int(kPollUs / 1000));
+    m_.yield(Yield::Delay, m_.now_us() + kPollUs);
   }
-  printer_last_us_ = now_us_;
+  last_us_ = m_.now_us();
   return okv(uint32_t(taken));
 }
 
