@@ -3,8 +3,8 @@
 // job at a time. A job opens the target and ends when the printer has been
 // idle for its time-out; a target that takes no bytes now is a busy
 // printer, whose writes wait (keys still coming in) until it takes them or
-// its time-out passes. A command runs in a session of its own; a thread
-// reads what it writes and reaps it the moment it ends.
+// its time-out passes. Each job of a command is one run of it
+// (printer_command.h).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/printer_command.h"
 #include "pc/printer_target.h"
 
 namespace pc {
@@ -44,12 +45,11 @@ class HostPrinter final : public PrinterTarget {
   static constexpr int kFinishMs = 2000;
 
  private:
-  struct Run;
   bool open();
   bool start(const std::string& command);
   void end_job();
   uint8_t probe();
-  void account(Run& run);
+  void account(PrinterCommand& run);
 
   Machine& m_;
   int fd_ = -1;           // the open job's target, non-blocking
@@ -59,8 +59,8 @@ class HostPrinter final : public PrinterTarget {
   bool failed_ = false;
   // What the next status reports, 0 when nothing went wrong since the last.
   uint8_t fault_ = 0;
-  std::shared_ptr<Run> run_;                // the open job's command
-  std::vector<std::shared_ptr<Run>> runs_;  // every command not yet seen to end
+  std::shared_ptr<PrinterCommand> run_;                // the open job's command
+  std::vector<std::shared_ptr<PrinterCommand>> runs_;  // every command not yet seen to end
   std::vector<std::string> notes_;          // for finish
   size_t notes_dropped_ = 0;
 };
