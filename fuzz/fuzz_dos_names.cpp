@@ -104,8 +104,8 @@ std::vector<uint32_t> run_calls(const fs::path& root, bool by_component, const u
   std::vector<uint32_t> answers;
   pc::Config cfg;
   cfg.directory = root;
-  cfg.resolve_by_component = by_component;
   pc::Machine m(cfg);
+  if (by_component) m.host_directory().resolve_by_component();
   // A read of the console waits for a key that nobody types: the run ends.
   fuzz::ScriptedKeys no_keys("");
   m.set_front_end(&no_keys);

@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
+#include "pc/testing.h"
 #include "tv2edit/console.h"
 
 namespace {
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto [keys, input] = fuzz::split_script(data + 1, size - 1);
   pc::Config cfg;
   cfg.stdin_redirected = (setup & 4) != 0;
-  cfg.stdin_bytes = std::string(input);
+  cfg.stdin_source = std::make_shared<pc::testing::BytesSource>(std::string(input));
   pc::Machine m(cfg);
   fuzz::ScriptedKeys fe(keys);
   m.set_front_end(&fe);

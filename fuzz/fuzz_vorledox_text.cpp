@@ -20,6 +20,7 @@
 #include "vorledox/vorledox.h"
 #include "fuzz/fuzz_support.h"
 #include "pc/machine.h"
+#include "pc/testing.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   pc::Config cfg;
   cfg.directory = dir->path();
-  cfg.capture_printer = true;
   pc::Machine m(cfg);
+  const auto printer = pc::testing::capture_printer(m);
   for (uint32_t seg = kFirstBlock; seg < pc::kConventionalEnd; seg += 0x1000)
     m.fill({uint16_t(seg), 0}, kUnloaded, 0x10000);
   // The block it asks for: the picture buffer, then the document.
@@ -111,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t ff = doc.find(char(vorledox::kFormFeed));
   const std::string_view once = doc.substr(0, ff == doc.npos ? doc.npos : ff + 1);
-  const std::string& printed = m.printer_bytes();
+  const std::string& printed = printer->bytes();
   if (once.empty() ? !printed.empty() : printed.size() % once.size() != 0)
     fuzz::fail("a print cut short");
   for (size_t at = 0; at < printed.size(); at += once.size())
     if (std::string_view(printed).substr(at, once.size()) != once)
       fuzz::fail("a print that is not the document");
-  for (size_t n : m.printer_writes())
+  for (size_t n : printer->writes())
     if (n > 255) fuzz::fail("a printer chunk over 255 bytes");
   return 0;
 }

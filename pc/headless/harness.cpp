@@ -36,8 +36,8 @@ std::filesystem::path make_temp_dir() {
 Harness::Harness(Program program, Config cfg) : program_(std::move(program)) {
   dir_ = make_temp_dir();
   cfg.directory = dir_;
-  cfg.capture_printer = true;
   m_ = std::make_unique<Machine>(std::move(cfg));
+  printer_ = testing::capture_printer(*m_);
   m_->set_front_end(this);
 }
 

@@ -22,6 +22,7 @@
 
 #include "pc/front_end.h"
 #include "pc/machine.h"
+#include "pc/testing.h"
 
 namespace pc::headless {
 
@@ -30,7 +31,9 @@ enum class State { NotStarted, Running, Waiting, Paused, Ended };
 class Harness : private FrontEnd {
  public:
   // cfg.directory is replaced by a fresh temporary directory, removed by the
-  // destructor. Printer output is captured.
+  // destructor. Printer output is captured (captured_printer); attach no
+  // printer to the machine's port (printer_port().attach(nullptr)) to print
+  // where the printer setting says.
   explicit Harness(Program program, Config cfg = {});
   ~Harness() override;
   Harness(const Harness&) = delete;
@@ -106,7 +109,8 @@ class Harness : private FrontEnd {
   uint8_t mode() const { return m_->mode(); }
   uint8_t pixel(int x, int y) const;
   std::array<uint8_t, 3> dac(int index) const { return m_->get_dac(uint8_t(index)); }
-  const std::string& printer() const { return m_->printer_bytes(); }
+  const std::string& printer() const { return printer_->bytes(); }
+  testing::CapturedPrinter& captured_printer() { return *printer_; }
   const std::string& stdout_bytes() const { return m_->stdout_bytes(); }
   uint32_t beeps() const { return m_->beeps(); }
   // The text screen as UTF-8 with a per-row attribute line, for messages.
@@ -127,6 +131,7 @@ class Harness : private FrontEnd {
 
   Program program_;
   std::unique_ptr<Machine> m_;
+  std::shared_ptr<testing::CapturedPrinter> printer_;
   std::filesystem::path dir_;
   std::thread worker_;
   mutable std::mutex mu_;

@@ -58,8 +58,8 @@ TEST(PrinterTargets, OneThatCannotTakeBytesIsNotReady) {
     SCOPED_TRACE(target);
     auto h = start_reader(numbered_document(30));
     fs::create_directory(h->dir() / "folder");
+    h->machine().printer_port().attach(nullptr);
     pc::Config& cfg = h->machine().config();
-    cfg.capture_printer = false;
     cfg.printer = target[0] == '|' || target[0] == '/' ? target : (h->dir() / target).string();
     const std::string before = h->dump();
     h->key("F2");
@@ -75,8 +75,8 @@ TEST(PrinterTargets, OneThatCannotTakeBytesIsNotReady) {
 TEST(PrinterTargets, CtrlXStopsAJobOnAPrinterThatStopsTakingBytes) {
   auto h = start_reader(numbered_document(2000));
   pc::fixtures::StalledPrinter printer(h->dir() / "printer");
+  h->machine().printer_port().attach(nullptr);
   pc::Config& cfg = h->machine().config();
-  cfg.capture_printer = false;
   cfg.printer = printer.path.string();
   const std::string page = h->dump();
   h->key("F2");

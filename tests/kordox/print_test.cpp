@@ -12,6 +12,7 @@
 
 #include "tests/kordox/kordox_fixture.h"
 #include "pc/front_end.h"
+#include "pc/testing.h"
 #include "tests/pc/host_fixture.h"
 #include "kordox/print.h"
 #include "tests/kordox/viewer_fixture.h"
@@ -110,9 +111,9 @@ TEST(Printing, TheBoxStandsWhileTheLinesGo) {
   auto h = viewer_program(numbered_document(30), [&](kordox::reader_state& rs) {
     kordox_test::fill_pattern(rs.machine);
     service_spy spy(rs.machine, [&](pc::Machine& m) {
-      if (while_printing.empty() && !m.printer_bytes().empty()) {
+      if (while_printing.empty() && !pc::testing::captured_printer(m).bytes().empty()) {
         while_printing = kordox_test::text_page(m);
-        sent_by_then = m.printer_bytes();
+        sent_by_then = pc::testing::captured_printer(m).bytes();
       }
     });
     kordox::print_document(rs);
@@ -151,10 +152,9 @@ class PrinterPort : public ::testing::TestWithParam<port_case> {};
 
 TEST_P(PrinterPort, ReadyOrNotReady) {
   const port_case& c = GetParam();
-  pc::Config cfg;
-  cfg.printer_status = c.status;
-  cfg.printer_status_after_init = c.after_init;
-  auto h = start_reader(numbered_document(30), cfg);
+  auto h = start_reader(numbered_document(30));
+  h->captured_printer().status_before_init = c.status;
+  h->captured_printer().status_after_init = c.after_init;
   const std::string before = h->dump();
   h->key("F2");
   if (c.ready) {
@@ -234,8 +234,8 @@ using pc::fixtures::file_bytes;
 // The reader on a document, printing to `command`.
 std::unique_ptr<Harness> reader_printing_to(std::vector<uint8_t> doc, const std::string& command) {
   auto h = start_reader(std::move(doc));
+  h->machine().printer_port().attach(nullptr);
   pc::Config& cfg = h->machine().config();
-  cfg.capture_printer = false;
   cfg.printer = command;
   return h;
 }

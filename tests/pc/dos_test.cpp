@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "pc/front_end.h"
 #include "pc/headless/harness.h"
 #include "pc/machine.h"
+#include "pc/testing.h"
 #include "tests/pc/host_fixture.h"
 
 namespace fs = std::filesystem;
@@ -200,7 +202,7 @@ TEST_F(Dos, StandardHandlesAndRedirection) {
   }
   cfg_.stdout_redirected = true;
   cfg_.stdin_redirected = true;
-  cfg_.stdin_bytes = "k";
+  cfg_.stdin_source = std::make_shared<pc::testing::BytesSource>("k");
   pc::Machine m(cfg_);
   EXPECT_EQ(m.dos_device_info(0).value & 0x80, 0u);
   EXPECT_EQ(m.dos_device_info(1).value & 0x80, 0u);
@@ -219,9 +221,9 @@ TEST_F(Dos, StandardHandlesAndRedirection) {
 // process whose openat2 is refused (tests/pc/without_openat2.cpp).
 class DosNames : public Dos, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    Dos::SetUp();
-    cfg_.resolve_by_component = GetParam();
+  // The way of this run, chosen before the machine's first file service.
+  void choose_resolution(pc::Machine& m) const {
+    if (GetParam()) m.host_directory().resolve_by_component();
   }
 };
 
@@ -275,6 +277,7 @@ TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
   }
 
   pc::Machine m(cfg_);
+  choose_resolution(m);
   for (const char* name : {"IN.LNK", "sub\\UP.LNK", "DOWN\\..\\DOWN\\up.lnk", "SELF\\REAL.DAT",
                            "SELF\\SELF\\IN.LNK", "SUBSLASH\\UP.LNK", "SUB\\AROUND.LNK", "DEEP.LNK",
                            "C02"}) {
@@ -331,6 +334,7 @@ TEST_P(DosNames, TheExactNameComesFirstThenTheFirstInByteOrder) {
     fs::create_directory(dir_ / "d");
     for (const char* name : c.spellings) put(std::string("d/") + name, name);
     pc::Machine m(cfg_);
+    choose_resolution(m);
     for (const char* name : c.spellings) {
       SCOPED_TRACE(name);
       auto h = m.dos_open(std::string("D\\") + name, 0);  // each exact name opens itself
@@ -390,6 +394,7 @@ TEST_P(DosNames, AnExactNameOpensAndCreatesInADirectoryThatCannotBeListed) {
       return;
     }
     pc::Machine m(cfg_);
+    choose_resolution(m);
     struct Open {
       const char* name;
       const char* bytes;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "pc/testing.h"
 
 namespace {
 
@@ -254,19 +255,19 @@ TEST(Printer, NotReadyWithoutASettingCapturedWithOne) {
   const char data[] = "x";
   EXPECT_FALSE(none.dos_write(4, data, 1));
 
-  pc::Config cfg;
-  cfg.capture_printer = true;
-  Machine cap(cfg);
+  Machine cap;
+  const auto captured = pc::testing::capture_printer(cap);
   EXPECT_EQ(cap.printer_init(), pc::kPrnReady);
   EXPECT_EQ(cap.printer_status(), pc::kPrnReady);
   auto r = cap.dos_write(4, "\r\nab\x0c", 5);
   ASSERT_TRUE(r);
   EXPECT_EQ(r.value, 5u);
-  EXPECT_EQ(cap.printer_bytes(), std::string("\r\nab\x0c"));
+  EXPECT_EQ(captured->bytes(), std::string("\r\nab\x0c"));
 
-  cfg.printer_status = 0x90;
-  cfg.printer_status_after_init = 0x98;
-  Machine forced(cfg);
+  Machine forced;
+  const auto forced_printer = pc::testing::capture_printer(forced);
+  forced_printer->status_before_init = 0x90;
+  forced_printer->status_after_init = 0x98;
   EXPECT_EQ(forced.printer_status(), 0x90);
   EXPECT_EQ(forced.printer_init(), 0x98);
   EXPECT_EQ(forced.printer_status(), 0x98);

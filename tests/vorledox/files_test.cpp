@@ -83,9 +83,8 @@ TEST(BusyPrinter, StopsTheJobThroughTheShortWriteAndTheViewerGoesOn) {
   doc += "\x0C";
   Viewer v(doc);
   pc::fixtures::StalledPrinter printer(v->dir() / "printer");
-  pc::Config& cfg = v->machine().config();
-  cfg.capture_printer = false;
-  cfg.printer = printer.path.string();
+  v->machine().printer_port().attach(nullptr);
+  v->machine().config().printer = printer.path.string();
   v.keys("P Y");
   ASSERT_FALSE(v->ended());
   EXPECT_EQ(prompt(v), std::string(74, ' '));

@@ -3,8 +3,12 @@
 #include <poll.h>
 #include <termios.h>
 
+#include <memory>
+#include <optional>
+
 #include "vorledox/compact_viewer.h"
 #include "pc/front_end.h"
+#include "pc/testing.h"
 #include "tests/pc/host_fixture.h"
 #include "tests/vorledox/vorledox_fixture.h"
 
@@ -52,7 +56,7 @@ TEST(Print, FormFeedAtAChunkBoundary) {
     // One write of 255 bytes a chunk, the last one up to the form feed.
     std::vector<size_t> chunks((ff_at + 1) / 255, 255);
     if ((ff_at + 1) % 255) chunks.push_back((ff_at + 1) % 255);
-    EXPECT_EQ(v->machine().printer_writes(), chunks);
+    EXPECT_EQ(v->captured_printer().writes(), chunks);
   }
 }
 
@@ -102,7 +106,7 @@ class PushEscAfter : public pc::FrontEnd {
  public:
   explicit PushEscAfter(size_t bytes) : bytes_(bytes) {}
   void on_yield(pc::Machine& m, pc::Yield, uint64_t until_us) override {
-    if (!pushed_ && m.printer_bytes().size() >= bytes_) {
+    if (!pushed_ && pc::testing::captured_printer(m).bytes().size() >= bytes_) {
       m.push_key(0x1B, 0x01);
       pushed_ = true;
     }
@@ -121,16 +125,12 @@ std::string chunked_document(size_t size) {
   return doc + "\x0C";
 }
 
-pc::Config capturing() {
-  pc::Config cfg;
-  cfg.capture_printer = true;
-  return cfg;
-}
-
-// Prints `doc` on a machine of its own run by `fe`, after a Y to the question.
+// Prints `doc` on a machine of its own run by `fe`, after a Y to the question:
+// to a captured printer, or to the printer that host_printer's setting names.
 std::unique_ptr<pc::Machine> print_through(pc::FrontEnd& fe, const std::string& doc,
-                                           pc::Config cfg = capturing()) {
-  auto m = std::make_unique<pc::Machine>(cfg);
+                                           const std::optional<pc::Config>& host_printer = std::nullopt) {
+  auto m = std::make_unique<pc::Machine>(host_printer.value_or(pc::Config{}));
+  if (!host_printer) pc::testing::capture_printer(*m);
   m->set_front_end(&fe);
   const vorledox::Settings settings;
   vorledox::CompactViewer viewer(*m, settings);
@@ -149,7 +149,7 @@ TEST(Print, EscBetweenChunksStopsBeforeTheNext) {
     PushEscAfter fe(after);
     const auto m = print_through(fe, doc);
     const size_t chunks = (after + 254) / 255;
-    EXPECT_EQ(m->printer_bytes(), doc.substr(0, chunks * 255));
+    EXPECT_EQ(pc::testing::captured_printer(*m).bytes(), doc.substr(0, chunks * 255));
     EXPECT_EQ(m->keys_waiting(), 0u) << "the ESC is taken";
   }
 }
@@ -161,11 +161,12 @@ class PrinterFailsOnce : public pc::FrontEnd {
   explicit PrinterFailsOnce(size_t failing) : failing_(failing) {}
   void on_yield(pc::Machine& m, pc::Yield why, uint64_t until_us) override {
     if (why != pc::Yield::Output) {  // a key poll or wait, not a write's own service
-      if (!failed_ && m.printer_writes().size() + 1 == failing_) {
-        m.config().capture_printer = false;  // no printer: the write fails
+      if (!failed_ && pc::testing::captured_printer(m).writes().size() + 1 == failing_) {
+        captured_ = m.printer_port().attached();
+        m.printer_port().attach(nullptr);  // no printer: the write fails
         failed_ = true;
       } else if (failed_) {
-        m.config().capture_printer = true;
+        m.printer_port().attach(captured_);
       }
     }
     m.advance_time_to(until_us);
@@ -174,6 +175,7 @@ class PrinterFailsOnce : public pc::FrontEnd {
  private:
   size_t failing_;
   bool failed_ = false;
+  std::shared_ptr<pc::PrinterTarget> captured_;
 };
 
 TEST(Print, AFailedWriteEndsThePrinting) {
@@ -182,8 +184,8 @@ TEST(Print, AFailedWriteEndsThePrinting) {
     SCOPED_TRACE(failing);
     PrinterFailsOnce fe(failing);
     const auto m = print_through(fe, doc);
-    EXPECT_EQ(m->printer_bytes(), doc.substr(0, (failing - 1) * 255));
-    EXPECT_EQ(m->printer_writes(), std::vector<size_t>(failing - 1, 255));
+    EXPECT_EQ(pc::testing::captured_printer(*m).bytes(), doc.substr(0, (failing - 1) * 255));
+    EXPECT_EQ(pc::testing::captured_printer(*m).writes(), std::vector<size_t>(failing - 1, 255));
   }
 }
 
@@ -235,7 +237,7 @@ TEST(Print, DocumentOfOnlyAFormFeedSendsOneByte) {
 
 TEST(Print, PrinterNotReadyEndsSilently) {
   Viewer v(kDoc);
-  v->machine().config().capture_printer = false;  // no printer attached
+  v->machine().printer_port().attach(nullptr);  // no printer attached
   v.keys("P Y");
   EXPECT_EQ(prompt(v), std::string(74, ' '));
   EXPECT_EQ(v->printer(), "");
@@ -252,9 +254,8 @@ using pc::fixtures::file_bytes;
 const std::string kPrinting = "Printing document...Press ESC to abort";
 
 void print_to(Viewer& v, const std::string& target) {
-  pc::Config& cfg = v->machine().config();
-  cfg.capture_printer = false;
-  cfg.printer = target;
+  v->machine().printer_port().attach(nullptr);
+  v->machine().config().printer = target;
 }
 
 std::string printing_prompt() { return kPrinting + std::string(74 - kPrinting.size(), ' '); }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "pc/testing.h"
 #include "tests/tv2edit/console/console_fixture.h"
 
 namespace tv2edit {
@@ -80,7 +82,7 @@ TEST(ConsoleFatalReport, KeysTypedAheadDoNotAnswerTheWait) {
 TEST(ConsoleFatalReport, RedirectedInputEndsWithoutTheKeyWait) {
   pc::Config cfg;
   cfg.stdin_redirected = true;
-  cfg.stdin_bytes = "abc";
+  cfg.stdin_source = std::make_shared<pc::testing::BytesSource>("abc");
   Harness h(on_console([](Console& con) { con.fatal(failure::kDiskFull); }), cfg);
   EXPECT_EQ(h.run_until_exit(), 0);
   EXPECT_EQ(trimmed(h.row(2)), "Disk full in module TV2EDIT  at address 0F8C:1B46");
@@ -150,7 +152,7 @@ TEST(ConsoleBreak, WithOutputRedirectedThereIsNoKeyWait) {
 TEST(ConsoleRedirectedInput, KeysAndLinesComeFromStandardInput) {
   pc::Config cfg;
   cfg.stdin_redirected = true;
-  cfg.stdin_bytes = "y42\r\nBob\nz";
+  cfg.stdin_source = std::make_shared<pc::testing::BytesSource>("y42\r\nBob\nz");
   std::vector<std::string> keys;
   double number = 0;
   std::string name;
