@@ -514,7 +514,10 @@ size_t Renderer::plan_move(char* best, int row, int col) const {
 void Renderer::plain_for_move(std::string& out) {
   // Moving with attributes on is not safe everywhere.
   if (!own() || opts_.strings.moves_in_attributes || !sgr_known_) return;
-  if (sgr_.bold || sgr_.reverse || sgr_.underline) set_sgr(out, Cell{});
+  if (!(sgr_.bold || sgr_.reverse || sgr_.underline)) return;
+  Cell plain;
+  plain.fg = kDefaultColour;  // (a blank's would keep bold)
+  set_sgr(out, plain);
 }
 
 void Renderer::move_to(std::string& out, int row, int col) {
