@@ -11,29 +11,15 @@
 #include "pc/terminal/renderer.h"
 #include "pc/terminal/screen_dump.h"
 #include "strings_model.h"
+#include "text_frame.h"
 
 namespace pc::terminal {
 namespace {
 
 using test::Act;
 using test::StringsModel;
-
-Frame blank_frame() {
-  Frame f;
-  for (size_t i = 0; i < 4000; i += 2) {
-    f.text[i] = ' ';
-    f.text[i + 1] = 0x07;
-  }
-  return f;
-}
-
-void put(Frame& f, int row, int col, std::string_view s, uint8_t attr) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    size_t at = size_t(row * 80 + col + int(i)) * 2;
-    f.text[at] = uint8_t(s[i]);
-    f.text[at + 1] = attr;
-  }
-}
+using test::blank_frame;
+using test::put;
 
 char* put_address(char* p, char lead, int row, int col) {
   *p++ = '\x1b';
