@@ -796,13 +796,19 @@ void Renderer::clear_own(std::string& out) {
 }
 
 void Renderer::show_own_cursor(std::string& out) {
+  // (Some entries' strings for the cursor move it too: it is shown before
+  // it is put in place.)
   const CursorLook& cl = want_cursor_;
   if (cl.visible) {
+    if (cursor_visible_ != 1) {
+      out += opts_.strings.cnorm;
+      row_known_ = col_known_ = false;
+    }
     move_to(out, cl.row, cl.col);
-    if (cursor_visible_ != 1) out += opts_.strings.cnorm;
     cursor_visible_ = 1;
   } else if (cursor_visible_ != 0) {
     out += opts_.strings.civis;
+    row_known_ = col_known_ = false;
     cursor_visible_ = 0;
   }
 }

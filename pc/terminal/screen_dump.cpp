@@ -28,7 +28,8 @@ DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode 
 }  // namespace
 
 size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
-                          size_t cap, const Charset& charset, const TermStrings& strings) {
+                          size_t cap, const Charset& charset, const TermStrings& strings,
+                          int cols) {
   const bool own = strings.active;
   if (mode == 0x13 || cap < (own ? 2 * kMaxOwnSgr : 40)) return 0;
   bool mono = mode == 7;
@@ -63,6 +64,8 @@ size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, 
       else
         for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
     }
+    // A row as wide as a terminal that wraps at once has moved on already.
+    if (own && strings.wraps_after_end && !strings.late_wrap && last_col[r] + 1 == cols) continue;
     *p++ = '\r';
     *p++ = '\n';
   }

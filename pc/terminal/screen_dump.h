@@ -23,10 +23,11 @@ inline constexpr size_t kScreenDumpMax = 25 * (80 * kOwnDumpCellMax + kMaxOwnSgr
 
 // text: 4000 bytes of a text page; mode: the video mode (nothing for 13h);
 // the characters as charset has them, the attributes in ANSI sequences or,
-// where strings is active, in the terminal's own. Returns the bytes written
-// to out (at most cap).
+// where strings is active, in the terminal's own (cols: the terminal's
+// width, where a row as wide goes on at the next by itself; 0: unknown).
+// Returns the bytes written to out (at most cap).
 size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
                           size_t cap, const Charset& charset = Charset{},
-                          const TermStrings& strings = TermStrings{});
+                          const TermStrings& strings = TermStrings{}, int cols = 0);
 
 }  // namespace pc::terminal

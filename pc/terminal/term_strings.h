@@ -17,7 +17,7 @@ struct TermStrings {
   bool active = false;
   // Writes the entry's cursor address of (row, col), counted from 0, at p
   // (at most kMaxAddress bytes); returns the end.
-  static constexpr size_t kMaxAddress = 64;
+  static constexpr size_t kMaxAddress = 256;
   char* (*address)(char* p, int row, int col) = nullptr;
   // Each empty when the entry has none (or too long a one).
   char clear[32] = {};  // clears the screen
@@ -32,9 +32,10 @@ struct TermStrings {
   // Moving the cursor with attributes on is safe (msgr).
   bool moves_in_attributes = false;
   // Writing the last column moves the cursor to the next row (am, with
-  // no rmam to turn it off), and at the bottom right scrolls the screen,
-  // unless the wrap waits for the next character (xenl).
-  bool wraps = false, late_wrap = false;
+  // no rmam to turn it off; after the end, am alone), and at the bottom
+  // right scrolls the screen, unless the wrap waits for the next character
+  // (xenl).
+  bool wraps = false, wraps_after_end = false, late_wrap = false;
 };
 
 // The most a put_own_sgr writes: a reset (sgr0 and op), three attributes

@@ -149,10 +149,16 @@ void drain_input(int fd) {
   tcflush(fd, TCIFLUSH);
 }
 
+// The terminal's width (0: unknown). Async-signal-safe.
+int terminal_cols(int fd) {
+  struct winsize ws {};
+  return ioctl(fd, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+}
+
 void print_dump(int fd, const uint8_t* text, uint8_t mode) {
   size_t n =
       format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump, g_em.charset,
-                         g_em.strings);
+                         g_em.strings, terminal_cols(fd));
   write_all(fd, g_em.dump, n);
 }
 
@@ -331,20 +337,19 @@ ColourMode colour_mode() {
                          : ColourMode::Ansi8;
 }
 
-// The entry's cursor address, which the renderer's moves expand.
-char g_cup[256];
+// The entry's cursor address, which the renderer's moves expand (some are
+// programs of hundreds of bytes).
+std::string g_cup;
 
 char* address_by_cup(char* p, int row, int col) {
-  const char* s = tiparm(g_cup, row, col);
+  const char* s = tiparm(g_cup.c_str(), row, col);
   return s ? put_without_padding(p, TermStrings::kMaxAddress, s) : p;
 }
 
 // Whether the entry's cursor address is the one the renderer writes (CSI
 // row;col H, in 7 or 8 bits): the entry is an ANSI terminal's.
 bool addresses_as_ansi() {
-  const std::string cup = cap_string("cup");
-  if (cup.empty() || cup.size() >= sizeof g_cup) return false;
-  std::memcpy(g_cup, cup.c_str(), cup.size() + 1);
+  g_cup = cap_string("cup");
   char buf[TermStrings::kMaxAddress];
   const std::string a(buf, size_t(address_by_cup(buf, 1, 2) - buf));
   return a == "\x1b[2;3H" || a == "\x9b" "2;3H";
@@ -395,7 +400,8 @@ TermStrings own_strings(ColourMode& colour) {
     }
   }
   ts.moves_in_attributes = tigetflag("msgr") > 0;
-  ts.wraps = tigetflag("am") > 0 && !has_cap("rmam");
+  ts.wraps_after_end = tigetflag("am") > 0;
+  ts.wraps = ts.wraps_after_end && !has_cap("rmam");
   ts.late_wrap = tigetflag("xenl") > 0;
   return ts;
 }

@@ -5,7 +5,7 @@
 // screen scrolled. A byte that is neither text nor the start of a string of
 // the table (an escape above all) is a fault: a real terminal would show
 // garbage. The tables of a VT52 and an ADM-3A are here, from how those
-// terminals work; a test can fill one from a terminfo entry too.
+// terminals work; entry_model.h fills one from a terminfo entry.
 #pragma once
 
 #include <algorithm>
@@ -35,6 +35,8 @@ enum class Act : uint8_t {
   Underline,
   AcsOn,  // the line-drawing set
   AcsOff,
+  HideCursor,
+  ShowCursor,
   Nothing,  // a mode of no concern here
 };
 
@@ -61,18 +63,27 @@ class StringsModel {
     reset();
   }
 
-  // Adds a string; the first one added wins where two are the same.
+  // Adds a string; the first one added wins where two are the same. One
+  // of printable characters only is text, whatever else it does.
   void add(const std::string& s, Action a) {
-    if (s.empty()) return;
+    if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return;
     table_.emplace(s, a);
     starts_[uint8_t(s[0])] = true;
     longest_ = std::max(longest_, s.size());
   }
   void add(const std::string& s, Act a) { add(s, Action{a, 0, 0}); }
 
+  // The byte the terminal takes as padding, besides NUL (terminfo's pad).
+  void set_padding(char c) { pad_ = c; }
+
   // Shows everything the terminal has been sent so far, from the start.
-  void replay(std::string_view all) {
+  void replay(std::string_view bytes) {
     reset();
+    // Padding, wherever it comes.
+    std::string all(bytes);
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [this](char c) { return c == '\0' || c == pad_; }),
+              all.end());
     for (size_t i = 0; i < all.size();) {
       const uint8_t b = uint8_t(all[i]);
       if (starts_[b]) {
@@ -90,8 +101,9 @@ class StringsModel {
       }
       if (b >= 0x20 && b < 0x7F) {
         put(char(b));
-      } else if (b != 0 && b != 0x07) {  // (padding and the bell)
-        fault("byte " + std::to_string(b) + " at " + std::to_string(i));
+      } else if (b != 0x07) {  // (the bell)
+        fault("byte " + std::to_string(b) + " at " + std::to_string(i) + " in " +
+              shown(all.substr(i >= 16 ? i - 16 : 0, 32)));
       }
       ++i;
     }
@@ -105,8 +117,11 @@ class StringsModel {
     for (int c = 0; c < cols_; ++c) s += at(row, c).byte;
     return s;
   }
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
   int cursor_row() const { return row_; }
   int cursor_col() const { return col_; }
+  bool cursor_visible() const { return visible_; }
   int scrolls() const { return scrolls_; }
   // The faults met (the first few of them).
   const std::vector<std::string>& faults() const { return faults_; }
@@ -116,8 +131,22 @@ class StringsModel {
     cells_.assign(size_t(cols_) * size_t(rows_), StringsCell{});
     row_ = col_ = scrolls_ = 0;
     pending_wrap_ = false;
+    visible_ = true;
     attrs_ = StringsCell{};
     faults_.clear();
+  }
+  // Bytes with the control ones as \xNN.
+  static std::string shown(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+      if (c >= 0x20 && c < 0x7F && c != '\\') {
+        out += char(c);
+      } else {
+        const char* hex = "0123456789ABCDEF";
+        out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      }
+    }
+    return out;
   }
   void fault(const std::string& what) {
     if (faults_.size() < 8) faults_.push_back(what);
@@ -187,6 +216,8 @@ class StringsModel {
       case Act::Underline: attrs_.underline = true; break;
       case Act::AcsOn: attrs_.acs = true; break;
       case Act::AcsOff: attrs_.acs = false; break;
+      case Act::HideCursor: visible_ = false; break;
+      case Act::ShowCursor: visible_ = true; break;
       case Act::Nothing: break;
     }
   }
@@ -196,9 +227,10 @@ class StringsModel {
   std::unordered_map<std::string, Action> table_;
   bool starts_[256] = {};
   size_t longest_ = 0;
+  char pad_ = '\0';
   std::vector<StringsCell> cells_;
   int row_ = 0, col_ = 0, scrolls_ = 0;
-  bool pending_wrap_ = false;
+  bool pending_wrap_ = false, visible_ = true;
   StringsCell attrs_;
   std::vector<std::string> faults_;
 };
