@@ -376,10 +376,10 @@ bool same_modes(const struct termios& a, const struct termios& b);
 
 // The probe on a terminal that is not ANSI, m its model: its first screen
 // shows, the cursor where the program has it (where the window has room
-// for it), and it ends as asked; the
+// for it), and it ends as asked (by its key, or by the signal sig); the
 // screen never scrolls while it runs, and nothing is written that the
 // terminal does not know. True when it ran.
-bool probe_runs_in_own_strings(PtyRun& p, pc::terminal::test::StringsModel& m) {
+bool probe_runs_in_own_strings(PtyRun& p, pc::terminal::test::StringsModel& m, int sig = 0) {
   auto first_screen = [&] {
     m.replay(p.seen());
     return m.row_text(0).rfind("probe ready ", 0) == 0 && m.row_text(8).find("steady") == 6 &&
@@ -391,15 +391,18 @@ bool probe_runs_in_own_strings(PtyRun& p, pc::terminal::test::StringsModel& m) {
   EXPECT_TRUE(first_screen()) << m.row_text(0) << "\n" << m.row_text(8) << "\ncursor at "
                               << m.cursor_row() << "," << m.cursor_col();
   EXPECT_EQ(m.scrolls(), 0) << "the screen scrolled";
-  p.send("q");
+  if (sig != 0)
+    p.signal(sig);
+  else
+    p.send("q");
   const int status = p.exit_status();
   p.drain();
-  EXPECT_EQ(status, 7);
+  EXPECT_EQ(status, sig != 0 ? 128 + sig : 7);
   m.replay(p.seen());
   for (const std::string& f : m.faults()) ADD_FAILURE() << f;
   EXPECT_TRUE(m.cursor_visible());
   EXPECT_TRUE(same_modes(p.modes(), p.modes_before())) << "the line mode is not as it was";
-  return status == 7 && !::testing::Test::HasFailure();
+  return status == (sig != 0 ? 128 + sig : 7) && !::testing::Test::HasFailure();
 }
 
 TEST(OnAPty, ATerminalThatIsNotAnsiIsDrawnInItsOwnStrings) {
@@ -410,16 +413,22 @@ TEST(OnAPty, ATerminalThatIsNotAnsiIsDrawnInItsOwnStrings) {
   const Type types[] = {{"vt52", [](int c, int r) { return pc::terminal::test::vt52_model(c, r); }},
                         {"adm3a", [](int c, int r) { return pc::terminal::test::adm3a_model(c, r); }}};
   for (const Type& t : types) {
-    SCOPED_TRACE(t.term);
-    // A row below the screen for the last line feed of the dump.
-    PtyRun p(PROBE_PATH, 80, 26, {}, t.term);
-    ASSERT_TRUE(p.started());
-    pc::terminal::test::StringsModel m = t.model(80, 26);
-    EXPECT_TRUE(probe_runs_in_own_strings(p, m));
-    EXPECT_EQ(p.seen().find("\x1b["), std::string::npos) << "an ANSI sequence";
-    // The last screen is printed from the top of the cleared screen.
-    EXPECT_EQ(m.row_text(0).rfind("probe ready ", 0), 0u) << m.row_text(0);
-    EXPECT_EQ(m.row_text(24).rfind("Goodbye from the probe ", 0), 0u) << m.row_text(24);
+    // The normal end, and a signal's.
+    for (int sig : {0, SIGTERM}) {
+      SCOPED_TRACE(std::string(t.term) + (sig ? " ended by SIGTERM" : ""));
+      // A row below the screen for the last line feed of the dump.
+      PtyRun p(PROBE_PATH, 80, 26, {}, t.term);
+      ASSERT_TRUE(p.started());
+      pc::terminal::test::StringsModel m = t.model(80, 26);
+      EXPECT_TRUE(probe_runs_in_own_strings(p, m, sig));
+      EXPECT_EQ(p.seen().find("\x1b["), std::string::npos) << "an ANSI sequence";
+      // The last screen is printed from the top of the cleared screen.
+      EXPECT_EQ(m.row_text(0).rfind("probe ready ", 0), 0u) << m.row_text(0);
+      EXPECT_EQ(m.row_text(8).find("steady"), 6u) << m.row_text(8);
+      if (sig == 0) {
+        EXPECT_EQ(m.row_text(24).rfind("Goodbye from the probe ", 0), 0u) << m.row_text(24);
+      }
+    }
   }
 }
 
