@@ -10,126 +10,35 @@
 
 #include "pc/terminal/renderer.h"
 #include "pc/terminal/screen_dump.h"
+#include "own_types.h"
 #include "strings_model.h"
 #include "text_frame.h"
 
 namespace pc::terminal {
 namespace {
 
-using test::Act;
+using test::OwnType;
 using test::StringsModel;
 using test::blank_frame;
 using test::put;
 
-char* put_address(char* p, char lead, int row, int col) {
-  *p++ = '\x1b';
-  *p++ = lead;
-  *p++ = char(row + 32);
-  *p++ = char(col + 32);
-  return p;
-}
-char* vt52_address(char* p, int row, int col) { return put_address(p, 'Y', row, col); }
-char* adm3a_address(char* p, int row, int col) { return put_address(p, '=', row, col); }
-
-template <size_t N>
-void set(char (&to)[N], std::string_view s) {
-  set_term_string(to, s.data(), s.size());
-}
-
-struct OwnType {
-  const char* name;
-  TermStrings strings;
-  Charset charset;
-  StringsModel (*model)(int cols, int rows);
-};
-
-OwnType vt52() {
-  TermStrings ts;
-  ts.active = true;
-  ts.address = vt52_address;
-  set(ts.clear, "\x1bH\x1bJ");
-  set(ts.el, "\x1bK");
-  return {"vt52", ts, narrow_charset("+h.k0affggolpnqprrss", "\x1b" "F", "\x1bG"),
-          [](int cols, int rows) { return test::vt52_model(cols, rows); }};
-}
-
-OwnType adm3a() {
-  TermStrings ts;
-  ts.active = true;
-  ts.address = adm3a_address;
-  set(ts.clear, "\x1a");
-  ts.wraps = true;
-  return {"adm3a", ts, narrow_charset("", "", ""),
-          [](int cols, int rows) { return test::adm3a_model(cols, rows); }};
-}
-
-// An ADM-3A with attributes, which must be off for a move.
-OwnType adm3a_with_attributes() {
-  OwnType t = adm3a();
-  t.name = "adm3a with attributes";
-  set(t.strings.sgr0, "\x1bG0");
-  set(t.strings.bold, "\x1bG8");
-  set(t.strings.rev, "\x1bG4");
-  set(t.strings.smul, "\x1bG2");
-  t.model = [](int cols, int rows) {
-    StringsModel m = test::adm3a_model(cols, rows, false);
-    m.add("\x1bG0", Act::Plain);
-    m.add("\x1bG8", Act::Bold);
-    m.add("\x1bG4", Act::Reverse);
-    m.add("\x1bG2", Act::Underline);
-    return m;
-  };
-  return t;
-}
-
-Renderer::Options options_of(const OwnType& t) {
-  Renderer::Options o{ColourMode::NoColour, false, false, t.strings.el[0] != '\0', false, false};
-  o.charset = t.charset;
-  o.strings = t.strings;
-  return o;
-}
-
-// The model shows what the renderer composed, cell for cell, as the
-// terminal has it (the bottom right cell of one that scrolls when it is
-// written stays blank).
 ::testing::AssertionResult shows_composed(const StringsModel& m, const Renderer& r,
                                           const OwnType& t) {
-  const TermStrings& ts = t.strings;
-  if (!m.faults().empty()) return ::testing::AssertionFailure() << m.faults()[0];
-  if (m.scrolls() != 0) return ::testing::AssertionFailure() << "the screen scrolled";
-  for (int row = 0; row < r.rows(); ++row) {
-    for (int col = 0; col < r.cols(); ++col) {
-      Cell w = r.wanted(row, col);
-      if (ts.wraps && row == r.rows() - 1 && col == r.cols() - 1) w = Cell{};
-      const NarrowGlyph g = narrow_glyph(t.charset, w.glyph);
-      const test::StringsCell& h = m.at(row, col);
-      const bool shown_fg = w.fg != kAnyColour;
-      if (h.byte != g.byte || (g.byte != ' ' && h.acs != g.acs) ||
-          h.reverse != (w.reverse && ts.rev[0]) ||
-          (shown_fg && h.bold != (w.bold && ts.bold[0])) ||
-          h.underline != (w.underline && ts.smul[0]))
-        return ::testing::AssertionFailure()
-               << "cell " << row << "," << col << ": wanted '" << g.byte << "' acs " << g.acs
-               << " reverse " << w.reverse << " bold " << w.bold << ", shown '" << h.byte
-               << "' acs " << h.acs << " reverse " << h.reverse << " bold " << h.bold;
-    }
-  }
-  const CursorLook& c = r.cursor();
-  if (c.visible && (m.cursor_row() != c.row || m.cursor_col() != c.col))
-    return ::testing::AssertionFailure() << "cursor at " << m.cursor_row() << ","
-                                         << m.cursor_col();
-  return ::testing::AssertionSuccess();
+  const std::string why = test::own_mismatch(m, r, t);
+  if (why.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << why;
 }
 
 TEST(OwnStrings, TheScreenAndEveryEditShowOnTerminalsOfTheirOwnStrings) {
-  const OwnType types[] = {vt52(), adm3a(), adm3a_with_attributes()};
+  const OwnType types[] = {test::vt52_type(), test::adm3a_type(),
+                          test::adm3a_with_attributes_type()};
   const struct {
     int cols, rows;
   } sizes[] = {{80, 25}, {100, 30}, {60, 20}};
   for (const OwnType& t : types) {
     for (const auto& size : sizes) {
       SCOPED_TRACE(testing::Message() << t.name << " " << size.cols << "x" << size.rows);
-      Renderer r(options_of(t));
+      Renderer r(test::options_of(t));
       r.resize(size.cols, size.rows);
       StringsModel m = t.model(size.cols, size.rows);
       std::string all;
@@ -183,7 +92,7 @@ TEST(OwnStrings, TheScreenAndEveryEditShowOnTerminalsOfTheirOwnStrings) {
 }
 
 TEST(OwnStrings, TheLastScreenInTheTerminalsOwnStrings) {
-  for (const OwnType& t : {vt52(), adm3a_with_attributes()}) {
+  for (const OwnType& t : {test::vt52_type(), test::adm3a_with_attributes_type()}) {
     SCOPED_TRACE(t.name);
     Frame f = blank_frame();
     put(f, 0, 0, "Thank you", 0x0F);
