@@ -93,7 +93,7 @@ inline std::string own_mismatch(const StringsModel& m, const Renderer& r, const 
   for (int row = 0; row < r.rows(); ++row) {
     for (int col = 0; col < r.cols(); ++col) {
       Cell w = r.wanted(row, col);
-      if (ts.wraps && row == r.rows() - 1 && col == r.cols() - 1) w = Cell{};
+      if (ts.wraps && !ts.late_wrap && row == r.rows() - 1 && col == r.cols() - 1) w = Cell{};
       const NarrowGlyph g = narrow_glyph(t.charset, w.glyph);
       const StringsCell& h = m.at(row, col);
       const bool shown_fg = w.fg != kAnyColour;
