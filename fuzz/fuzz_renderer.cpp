@@ -7,7 +7,8 @@
 // the mode), blanks in the background they should have, nothing anywhere
 // else, and the cursor where the frame puts it; a frame drawn again writes
 // nothing. The model keeps only the drawn area's cells, so a huge window
-// costs no more than a small one.
+// costs no more than a small one. A terminal that is not ANSI gets the
+// same frames, drawn with its own strings, replayed on the strings model.
 //
 // Input: 15 bytes of setup (options, sizes, modes, cursor, row shift), then
 // bytes that fill the first frame's text, colour registers and pixels in
@@ -30,6 +31,7 @@
 // The model is the harness's own: out of the coverage, like its checks.
 #pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
 #include "tests/pc/terminal/vt_model.h"
+#include "tests/pc/terminal/own_types.h"
 #pragma clang attribute pop
 
 namespace {
@@ -192,6 +194,45 @@ void draw(t::Renderer& r, VtModel& vt, const pc::Frame& f, bool phase) {
   check(r, vt, f, phase);
 }
 
+// A terminal of its own strings: what the renderer wrote since the last
+// full redraw, replayed on its model, shows what the renderer composed.
+FUZZ_CHECK void check_own(const t::Renderer& r, const std::string& since_clear,
+                          const t::test::OwnType& type) {
+  t::test::StringsModel m = type.model(r.cols(), r.rows());
+  m.replay(since_clear);
+  const std::string why = t::test::own_mismatch(m, r, type);
+  if (!why.empty()) fuzz::fail(why.c_str());
+}
+
+// The frames on a terminal that is not ANSI (a VT52, an ADM-3A, one with
+// attributes), of at most the 95x95 cells its cursor address reaches.
+int fuzz_own(unsigned which, uint8_t more, const int (&sizes)[3][2], const pc::Frame& a,
+             const pc::Frame& b, bool blink) {
+  const t::test::OwnType types[] = {t::test::vt52_type(), t::test::adm3a_type(),
+                                    t::test::adm3a_with_attributes_type()};
+  const t::test::OwnType& type = types[which % 3];
+  t::Renderer r(t::test::options_of(type));
+  auto resize = [&r](const int (&size)[2]) {
+    r.resize(std::min(size[0], 95), std::min(size[1], 95));
+  };
+  resize(sizes[0]);
+  std::string since_clear;
+  r.render(a, blink, since_clear);
+  check_own(r, since_clear, type);
+  for (int k = 0; k < 2; ++k) {
+    if (const unsigned how = (more >> (3 + 2 * k)) & 3; how != 0) {
+      resize(sizes[how - 1]);
+      since_clear.clear();  // (all is drawn again, from a clear)
+    }
+    r.render(k == 0 ? b : a, k == 0 ? !blink : blink, since_clear);
+    check_own(r, since_clear, type);
+  }
+  std::string again;
+  r.render(a, blink, again);
+  if (!again.empty()) fuzz::fail("a frame drawn again writes something");
+  return 0;
+}
+
 // A side of the window: mostly up to a few hundred cells, or anything up to
 // the largest a terminal reports.
 int side(const uint8_t* p, int small) {
@@ -265,6 +306,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if ((more & 4) != 0) b.mode = kModes[(data[10] >> 2) & 3];
 
+  // The top bit of `more`: a terminal of its own strings.
+  if ((more & 0x80) != 0) return fuzz_own(opts, more, sizes, a, b, blink);
   t::Renderer r(o);
   r.resize(sizes[0][0], sizes[0][1]);
   VtModel vt(r.cols(), r.rows(), bce, fuzz::fail, {0, 0, 0, 0});

@@ -21,6 +21,9 @@ constexpr int kRegionCost = 14;
 
 void append(std::string& out, const char* b, const char* e) { out.append(b, size_t(e - b)); }
 
+// The most a move writes.
+constexpr size_t kMaxMove = std::max(size_t(24), TermStrings::kMaxAddress);
+
 }  // namespace
 
 TextLook text_look(uint8_t ch, uint8_t attr, bool mono, bool blink_phase_on) {
@@ -198,6 +201,79 @@ char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset)
   }
   st = from_here;
   return end;
+}
+
+namespace {
+
+char* put_string(char* p, const char* s) {
+  while (*s) *p++ = *s++;
+  return p;
+}
+
+// What of c a terminal with these strings can show.
+Cell as_entry_shows(const TermStrings& ts, Cell c) {
+  c.bold &= ts.bold[0] != '\0';
+  c.reverse &= ts.rev[0] != '\0';
+  c.underline &= ts.smul[0] != '\0';
+  if (ts.op[0] == '\0') {
+    if (c.fg != kAnyColour) c.fg = kDefaultColour;
+    c.bg = kDefaultColour;
+  }
+  return c;
+}
+
+}  // namespace
+
+char* put_own_sgr(char* p, const TermStrings& ts, SgrState& st, const Cell& wanted, bool reset) {
+  const Cell c = as_entry_shows(ts, wanted);
+  if (!reset && shows(st, c)) return p;
+  // An attribute goes off through a reset only.
+  reset |= (st.bold && !c.bold && c.fg != kAnyColour) || (st.reverse && !c.reverse) ||
+           (st.underline && !c.underline);
+  if (reset) {
+    p = put_string(p, ts.sgr0);
+    p = put_string(p, ts.op);  // (sgr0 need not reset the colours)
+    st = SgrState{};
+  }
+  if (c.fg != kAnyColour && c.bold && !st.bold) {
+    p = put_string(p, ts.bold);
+    st.bold = true;
+  }
+  if (c.reverse && !st.reverse) {
+    p = put_string(p, ts.rev);
+    st.reverse = true;
+  }
+  if (c.underline && !st.underline) {
+    p = put_string(p, ts.smul);
+    st.underline = true;
+  }
+  // The terminal's own colours come back as a pair.
+  if ((c.fg == kDefaultColour && st.fg != kDefaultColour) ||
+      (c.bg == kDefaultColour && st.bg != kDefaultColour)) {
+    p = put_string(p, ts.op);
+    st.fg = st.bg = kDefaultColour;
+  }
+  if (c.fg != kAnyColour && c.fg != kDefaultColour && c.fg != st.fg) {
+    p = put_string(p, ts.setaf[c.fg & 15]);
+    st.fg = c.fg;
+  }
+  if (c.bg != kDefaultColour && c.bg != st.bg) {
+    p = put_string(p, ts.setab[c.bg & 15]);
+    st.bg = c.bg;
+  }
+  return p;
+}
+
+char* put_own_look(char* p, const TermStrings& ts, const Charset& cs, SgrState& st, bool& acs_on,
+                   const Cell& c, bool reset) {
+  char buf[kMaxOwnSgr];
+  const char* end = put_own_sgr(buf, ts, st, c, reset);
+  if (end == buf) return p;
+  // An entry's sgr0 may leave the line-drawing set too (or not): it goes
+  // first.
+  p = leave_line_drawing(p, cs, acs_on);
+  std::memcpy(p, buf, size_t(end - buf));
+  return p + (end - buf);
 }
 
 bool may_be_wide(char32_t u) {
@@ -398,6 +474,8 @@ bool Renderer::line_feed_moves_down() const {
 
 size_t Renderer::plan_move(char* best, int row, int col) const {
   if (row_known_ && col_known_ && cur_row_ == row && cur_col_ == col) return 0;
+  // The entry's own cursor address, always.
+  if (own()) return size_t(opts_.strings.address(best, row, col) - best);
   // The absolute move always works; a shorter relative one where the
   // cursor's row is known.
   char* p = best;
@@ -433,9 +511,20 @@ size_t Renderer::plan_move(char* best, int row, int col) const {
   return best_n;
 }
 
+void Renderer::plain_for_move(std::string& out) {
+  // Moving with attributes on is not safe everywhere.
+  if (!own() || opts_.strings.moves_in_attributes || !sgr_known_) return;
+  if (!(sgr_.bold || sgr_.reverse || sgr_.underline)) return;
+  Cell plain;
+  plain.fg = kDefaultColour;  // (a blank's would keep bold)
+  set_sgr(out, plain);
+}
+
 void Renderer::move_to(std::string& out, int row, int col) {
-  char buf[24];
-  out.append(buf, plan_move(buf, row, col));
+  char buf[kMaxMove];
+  const size_t n = plan_move(buf, row, col);
+  if (n > 0) plain_for_move(out);
+  out.append(buf, n);
   row_known_ = col_known_ = true;
   cur_row_ = row;
   cur_col_ = col;
@@ -454,12 +543,15 @@ void Renderer::go_to_cell(std::string& out, int r, int c) {
   // Writing the cells before this one again can be cheaper than a move, if
   // they need no change of colours: from the cursor, or from the start of
   // its row or the next.
-  char buf[24];
+  char buf[kMaxMove];
   const size_t move = plan_move(buf, row, col);
   int from = -1;
   const char* prefix = "";
   if (row_known_ && col_known_ && cur_row_ == row && cur_col_ < col && cur_col_ >= area_.left) {
     from = cur_col_;
+  } else if (own()) {
+    // (No line feed, which could scroll, nor a carriage return: moves are
+    // the entry's cursor address.)
   } else if (area_.left == 0 && row_known_ && cur_row_ == row) {
     from = 0;
     prefix = "\r";
@@ -476,6 +568,7 @@ void Renderer::go_to_cell(std::string& out, int r, int c) {
     while (cur_col_ < col) put_cell(out, r, cur_col_ - area_.left);
     return;
   }
+  if (move > 0) plain_for_move(out);
   out.append(buf, move);
   row_known_ = col_known_ = true;
   cur_row_ = row;
@@ -483,8 +576,10 @@ void Renderer::go_to_cell(std::string& out, int r, int c) {
 }
 
 void Renderer::set_sgr(std::string& out, const Cell& c) {
-  char buf[64];
-  append(out, buf, put_sgr(buf, opts_.colour, sgr_, c, !sgr_known_));
+  char buf[kMaxOwnSgr + 64];
+  append(out, buf,
+         own() ? put_own_look(buf, opts_.strings, opts_.charset, sgr_, line_drawing_, c, !sgr_known_)
+               : put_sgr(buf, opts_.colour, sgr_, c, !sgr_known_));
   sgr_known_ = true;
 }
 
@@ -499,7 +594,17 @@ void Renderer::put_cell(std::string& out, int row, int col) {
   // Past the last column the column is the terminal's affair; after a glyph
   // of doubtful width neither is trusted.
   if (cur_col_ >= cols_) col_known_ = false;
-  if (may_be_wide(c.glyph)) row_known_ = col_known_ = false;
+  if (may_be_wide(c.glyph) && !own()) row_known_ = col_known_ = false;
+  // ... and a terminal of its own strings may have gone to the next row.
+  if (cur_col_ >= cols_ && own()) row_known_ = false;
+}
+
+bool Renderer::scrolls_if_written(int r, int c) const {
+  // The bottom right cell of a terminal that wraps at once: writing it
+  // scrolls the screen.
+  const TermStrings& ts = opts_.strings;
+  return own() && ts.wraps && !ts.late_wrap && area_.top + r == rows_ - 1 &&
+         area_.left + c == cols_ - 1;
 }
 
 void Renderer::set_region(std::string& out, int top, int bottom) {
@@ -649,14 +754,18 @@ bool Renderer::erase_blanks(std::string& out, int row, int& col) {
   // Erasing to the end of the line also clears what lies right of the
   // drawn area, which must stay in the terminal's own background.
   const bool to_line_end = end == area_.cols && (own_bg || area_.left + area_.cols == cols_);
-  char buf[16], *p = buf;
+  char buf[24], *p = buf;
   int erased;
   if (opts_.line_erase && to_line_end && n > 3) {
-    *p++ = '\x1b';
-    *p++ = '[';
-    *p++ = 'K';
+    if (own()) {
+      p = put_string(p, opts_.strings.el);
+    } else {
+      *p++ = '\x1b';
+      *p++ = '[';
+      *p++ = 'K';
+    }
     erased = end - col;
-  } else if (opts_.char_erase && n > (n >= 100 ? 6 : n >= 10 ? 5 : 4) + (more ? 4 : 0)) {
+  } else if (opts_.char_erase && !own() && n > (n >= 100 ? 6 : n >= 10 ? 5 : 4) + (more ? 4 : 0)) {
     // ... and after erasing characters the cursor stays, so a later cell
     // costs a move.
     p = put_csi_count(p, n, 'X');
@@ -672,8 +781,42 @@ bool Renderer::erase_blanks(std::string& out, int row, int& col) {
   return true;
 }
 
+void Renderer::clear_own(std::string& out) {
+  const TermStrings& ts = opts_.strings;
+  sgr_known_ = false;
+  set_sgr(out, Cell{});
+  out += ts.clear;
+  // Without a clear every cell is written, blanks too.
+  std::fill(have_.begin(), have_.end(), ts.clear[0] ? Cell{} : Cell{char32_t(0xFFFFFFFF)});
+  region_top_ = 0;
+  region_bottom_ = rows_ - 1;
+  row_known_ = col_known_ = false;
+  cursor_visible_ = -1;
+  full_ = false;
+}
+
+void Renderer::show_own_cursor(std::string& out) {
+  // (Some entries' strings for the cursor move it too: it is shown before
+  // it is put in place.)
+  const CursorLook& cl = want_cursor_;
+  if (cl.visible) {
+    if (cursor_visible_ != 1) {
+      out += opts_.strings.cnorm;
+      row_known_ = col_known_ = false;
+    }
+    move_to(out, cl.row, cl.col);
+    cursor_visible_ = 1;
+  } else if (cursor_visible_ != 0) {
+    out += opts_.strings.civis;
+    row_known_ = col_known_ = false;
+    cursor_visible_ = 0;
+  }
+}
+
 void Renderer::emit(std::string& out) {
-  if (full_) {
+  if (full_ && own()) {
+    clear_own(out);
+  } else if (full_) {
     out += "\x1b[0m";
     if (!opts_.scroll) {
       // No scroll regions: the whole screen always.
@@ -697,7 +840,7 @@ void Renderer::emit(std::string& out) {
   }
   for (int r = 0; r < area_.rows; ++r) {
     for (int c = 0; c < area_.cols; ++c) {
-      if (want_at(r, c) == have_at(r, c)) continue;
+      if (want_at(r, c) == have_at(r, c) || scrolls_if_written(r, c)) continue;
       if (erase_blanks(out, r, c)) continue;
       go_to_cell(out, r, c);
       put_cell(out, r, c);
@@ -706,7 +849,9 @@ void Renderer::emit(std::string& out) {
   char buf[32];
   append(out, buf, leave_line_drawing(buf, opts_.charset, line_drawing_));
   const CursorLook& cl = want_cursor_;
-  if (cl.visible) {
+  if (own()) {
+    show_own_cursor(out);
+  } else if (cl.visible) {
     move_to(out, cl.row, cl.col);
     if (cursor_shape_ != cl.shape) {
       char shape[8], *p = shape;

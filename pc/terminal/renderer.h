@@ -16,6 +16,7 @@
 #include "pc/machine.h"
 #include "pc/terminal/charset.h"
 #include "pc/terminal/colour.h"
+#include "pc/terminal/term_strings.h"
 
 namespace pc::terminal {
 
@@ -63,9 +64,17 @@ struct SgrState {
 // most 48 bytes. Free of allocation. Bold and reverse go off only through
 // a reset (not every terminal that has them has SGR 22 and 27).
 char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset);
+// The same with a terminal's own strings: the attributes and colours of c
+// that it has (a reset is its sgr0, and its op where it has colours). At
+// most kMaxOwnSgr bytes.
+char* put_own_sgr(char* p, const TermStrings& ts, SgrState& st, const Cell& c, bool reset);
+// put_own_sgr, leaving the line-drawing set of cs first (acs_on: whether it
+// is on) where it writes anything. At most kMaxOwnSgr + 24 bytes.
+char* put_own_look(char* p, const TermStrings& ts, const Charset& cs, SgrState& st, bool& acs_on,
+                   const Cell& c, bool reset);
 
 // Glyphs that some terminals draw two columns wide; the renderer does not
-// trust the cursor position after writing one.
+// trust the cursor position after writing one (where it writes it as it is).
 bool may_be_wide(char32_t u);
 
 struct CursorLook {
@@ -91,6 +100,9 @@ class Renderer {
     bool bce = false;
     // The terminal's character set.
     Charset charset{};
+    // Where active, the terminal takes no ANSI sequences: everything is
+    // drawn with its own strings (and scroll and char_erase are off).
+    TermStrings strings{};
   };
   explicit Renderer(Options o);
 
@@ -136,7 +148,12 @@ class Renderer {
   int row_diff(int want_row, int have_row, const Cell& blank) const;
   bool rows_equal(int want_row, int have_row) const;
   void set_region(std::string& out, int top, int bottom);
+  void clear_own(std::string& out);
+  void show_own_cursor(std::string& out);
+  bool own() const { return opts_.strings.active; }
   bool line_feed_moves_down() const;
+  bool scrolls_if_written(int row, int col) const;
+  void plain_for_move(std::string& out);
   size_t plan_move(char* buf, int row, int col) const;
   void move_to(std::string& out, int row, int col);
   bool writes_plainly(int row, int from, int to) const;

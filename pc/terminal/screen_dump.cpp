@@ -28,8 +28,10 @@ DumpCell dump_cell(const uint8_t* text, int row, int col, bool mono, ColourMode 
 }  // namespace
 
 size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
-                          size_t cap, const Charset& charset) {
-  if (mode == 0x13 || cap < 40) return 0;
+                          size_t cap, const Charset& charset, const TermStrings& strings,
+                          int cols) {
+  const bool own = strings.active;
+  if (mode == 0x13 || cap < (own ? 2 * kMaxOwnSgr : 40)) return 0;
   bool mono = mode == 7;
   const unsigned screen_bg = screen_background(text, mono);
   int last_row = -1;
@@ -41,20 +43,29 @@ size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, 
     if (last_col[r] >= 0) last_row = r;
   }
   char* p = out;
-  char* end = out + cap - 32;  // room for the last resets and line end
+  // Room for the last resets and line end.
+  char* end = out + cap - (own ? kMaxOwnSgr : 32);
+  const ptrdiff_t cell_max = ptrdiff_t(own ? kOwnDumpCellMax : kDumpCellMax);
   for (int r = 0; r <= last_row && p < end; ++r) {
     SgrState st;
     bool line_drawing = false;
     for (int c = 0; c <= last_col[r]; ++c) {
-      if (end - p < 100) break;
+      if (end - p < cell_max) break;
       Cell cell = dump_cell(text, r, c, mono, colour, screen_bg).cell;
-      p = put_sgr(p, colour, st, cell, false);
+      p = own ? put_own_look(p, strings, charset, st, line_drawing, cell, false)
+              : put_sgr(p, colour, st, cell, false);
       p = put_glyph(p, charset, cell.glyph, line_drawing);
     }
     p = leave_line_drawing(p, charset, line_drawing);
     if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline || st.bold ||
-        st.reverse)
-      for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
+        st.reverse) {
+      if (own)
+        p = put_own_look(p, strings, charset, st, line_drawing, Cell{}, true);
+      else
+        for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
+    }
+    // A row as wide as a terminal that wraps at once has moved on already.
+    if (own && strings.wraps_after_end && !strings.late_wrap && last_col[r] + 1 == cols) continue;
     *p++ = '\r';
     *p++ = '\n';
   }

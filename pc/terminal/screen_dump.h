@@ -10,17 +10,24 @@
 
 #include "pc/terminal/charset.h"
 #include "pc/terminal/colour.h"
+#include "pc/terminal/term_strings.h"
 
 namespace pc::terminal {
 
-// Enough for any 80x25 screen (a cell's attributes and a glyph that turns
-// the line-drawing set on or off).
-inline constexpr size_t kScreenDumpMax = 25 * (80 * 100 + 32) + 32;
+// The most one cell costs (its attributes, and a glyph that turns the
+// line-drawing set on or off), in ANSI sequences and in a terminal's own
+// strings.
+inline constexpr size_t kDumpCellMax = 100, kOwnDumpCellMax = kMaxOwnSgr + 80;
+// Enough for any 80x25 screen.
+inline constexpr size_t kScreenDumpMax = 25 * (80 * kOwnDumpCellMax + kMaxOwnSgr) + 32;
 
 // text: 4000 bytes of a text page; mode: the video mode (nothing for 13h);
-// the characters as charset has them. Returns the bytes written to out (at
-// most cap).
+// the characters as charset has them, the attributes in ANSI sequences or,
+// where strings is active, in the terminal's own (cols: the terminal's
+// width, where a row as wide goes on at the next by itself; 0: unknown).
+// Returns the bytes written to out (at most cap).
 size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, char* out,
-                          size_t cap, const Charset& charset = Charset{});
+                          size_t cap, const Charset& charset = Charset{},
+                          const TermStrings& strings = TermStrings{}, int cols = 0);
 
 }  // namespace pc::terminal

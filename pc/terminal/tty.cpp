@@ -116,6 +116,7 @@ struct Emergency {
   volatile sig_atomic_t mode = 3;
   ColourMode colour = ColourMode::Direct;
   Charset charset;
+  TermStrings strings;
   char dump[kScreenDumpMax];
   alignas(64) char altstack[64 * 1024];  // (aligned as a stack must be)
 };
@@ -148,9 +149,16 @@ void drain_input(int fd) {
   tcflush(fd, TCIFLUSH);
 }
 
+// The terminal's width (0: unknown). Async-signal-safe.
+int terminal_cols(int fd) {
+  struct winsize ws {};
+  return ioctl(fd, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+}
+
 void print_dump(int fd, const uint8_t* text, uint8_t mode) {
   size_t n =
-      format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump, g_em.charset);
+      format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump, g_em.charset,
+                         g_em.strings, terminal_cols(fd));
   write_all(fd, g_em.dump, n);
 }
 
@@ -199,12 +207,10 @@ void on_wake_signal(int sig) {
   errno = saved;
 }
 
-// A terminfo string, or empty when the entry has none; padding dropped.
-std::string cap_string(const char* name) {
-  char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p; ++p) {
+// Copies s without its padding ($<...>) to out, at most cap bytes of it;
+// returns the end.
+char* put_without_padding(char* out, size_t cap, const char* s) {
+  for (const char* p = s; *p && cap > 0; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* e = std::strchr(p, '>');
       if (e) {
@@ -212,9 +218,23 @@ std::string cap_string(const char* name) {
         continue;
       }
     }
-    out += *p;
+    *out++ = *p;
+    --cap;
   }
   return out;
+}
+
+std::string without_padding(const char* s) {
+  std::string out(std::strlen(s), '\0');
+  out.resize(size_t(put_without_padding(out.data(), out.size(), s) - out.data()));
+  return out;
+}
+
+// A terminfo string, or empty when the entry has none; padding dropped.
+std::string cap_string(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return without_padding(s);
 }
 
 bool has_cap(const char* name) { return !cap_string(name).empty(); }
@@ -315,6 +335,75 @@ ColourMode colour_mode() {
          : colours >= 256 ? ColourMode::Ansi256
          : colours >= 16 ? ColourMode::Ansi16
                          : ColourMode::Ansi8;
+}
+
+// The entry's cursor address, which the renderer's moves expand (some are
+// programs of hundreds of bytes).
+std::string g_cup;
+
+char* address_by_cup(char* p, int row, int col) {
+  const char* s = tiparm(g_cup.c_str(), row, col);
+  return s ? put_without_padding(p, TermStrings::kMaxAddress, s) : p;
+}
+
+// Whether the entry's cursor address is the one the renderer writes (CSI
+// row;col H, in 7 or 8 bits): the entry is an ANSI terminal's.
+bool addresses_as_ansi() {
+  g_cup = cap_string("cup");
+  char buf[TermStrings::kMaxAddress];
+  const std::string a(buf, size_t(address_by_cup(buf, 1, 2) - buf));
+  return a == "\x1b[2;3H" || a == "\x9b" "2;3H";
+}
+
+// The strings a terminal that is not ANSI is drawn with, and its colours
+// (the eight or sixteen it sets with setaf and setab, with op to go back).
+TermStrings own_strings(ColourMode& colour) {
+  TermStrings ts;
+  ts.active = true;
+  ts.address = address_by_cup;
+  auto set = [](auto& to, const char* cap) {
+    const std::string s = cap_string(cap);
+    set_term_string(to, s.data(), s.size());
+  };
+  auto set_expanded = [](auto& to, const char* cap, int n) {
+    char buf[64];
+    const char* s = tiparm(cap_string(cap).c_str(), n);
+    const char* e = s ? put_without_padding(buf, sizeof buf, s) : buf;
+    set_term_string(to, buf, size_t(e - buf));
+    return to[0] != '\0';
+  };
+  set(ts.clear, "clear");
+  set(ts.el, "el");
+  set(ts.civis, "civis");
+  set(ts.cnorm, "cnorm");
+  // Attributes that take a cell of the screen (xmc) would move the text;
+  // without sgr0 none could be turned off.
+  const bool attributes = tigetnum("xmc") <= 0 && has_cap("sgr0");
+  if (attributes) {
+    set(ts.sgr0, "sgr0");
+    set(ts.bold, "bold");
+    set(ts.rev, has_cap("rev") ? "rev" : "smso");
+    set(ts.smul, "smul");
+  }
+  colour = ColourMode::NoColour;
+  const int colours = tigetnum("colors");
+  if (attributes && colours >= 8 && has_cap("setaf") && has_cap("setab") && has_cap("op")) {
+    const int n = colours >= 16 ? 16 : 8;
+    bool all = true;
+    for (int i = 0; i < n; ++i)
+      all = set_expanded(ts.setaf[i], "setaf", i) && set_expanded(ts.setab[i], "setab", i) && all;
+    set(ts.op, "op");
+    if (all && ts.op[0]) {
+      colour = n == 16 ? ColourMode::Ansi16 : ColourMode::Ansi8;
+    } else {
+      ts.op[0] = '\0';
+    }
+  }
+  ts.moves_in_attributes = tigetflag("msgr") > 0;
+  ts.wraps_after_end = tigetflag("am") > 0;
+  ts.wraps = ts.wraps_after_end && !has_cap("rmam");
+  ts.late_wrap = tigetflag("xenl") > 0;
+  return ts;
 }
 
 uint64_t monotonic_ns() {
@@ -483,14 +572,25 @@ Tty::Tty() {
   refresh();
   tcgetattr(fd_, &program_mode_);
 
-  render_.colour = colour_mode();
-  if (!ctype_is_utf8())
+  if (addresses_as_ansi()) {
+    render_.colour = colour_mode();
+    if (!ctype_is_utf8())
+      render_.charset =
+          narrow_charset(cap_string("acsc"), cap_string("smacs"), cap_string("rmacs"));
+    render_.scroll = has_cap("csr");
+    render_.scroll_by_count = has_cap("indn") && has_cap("rin");
+    render_.line_erase = has_cap("el");
+    render_.char_erase = has_cap("ech");
+    render_.bce = tigetflag("bce") > 0;
+  } else {
+    // Not an ANSI terminal: drawn with the entry's own strings, without
+    // scrolling, in its own character set (such a terminal shows no UTF-8,
+    // whatever the locale), with no mouse.
+    render_.strings = own_strings(render_.colour);
     render_.charset = narrow_charset(cap_string("acsc"), cap_string("smacs"), cap_string("rmacs"));
-  render_.scroll = has_cap("csr");
-  render_.scroll_by_count = has_cap("indn") && has_cap("rin");
-  render_.line_erase = has_cap("el");
-  render_.char_erase = has_cap("ech");
-  render_.bce = tigetflag("bce") > 0;
+    render_.scroll = render_.scroll_by_count = render_.char_erase = render_.bce = false;
+    render_.line_erase = render_.strings.el[0] != '\0';
+  }
 
   // No line wrap: writing the last column must not scroll the screen. The
   // normal character set in use (some entries' sgr0 leaves another), and
@@ -504,8 +604,12 @@ Tty::Tty() {
   // The renderer leaves a scroll region set between its frames. The normal
   // end sends the modes and lets ncurses leave the screen; a signal or a stop
   // sends all of it.
-  reset_modes_ = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
-                 cap_string("smam") + "\x1b[?25h";
+  if (render_.strings.active)
+    reset_modes_ = std::string(render_.strings.sgr0) + render_.strings.op + cap_string("smam") +
+                   render_.strings.cnorm;
+  else
+    reset_modes_ = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
+                   cap_string("smam") + "\x1b[?25h";
   leave_screen_ = screen_left();
   std::string restore = reset_modes_ + cap_string("cnorm") + cap_string("rmkx") +
                         cap_string("rmcup") + leave_screen_;
@@ -514,6 +618,7 @@ Tty::Tty() {
   g_em.fd = fd_;
   g_em.colour = render_.colour;
   g_em.charset = render_.charset;
+  g_em.strings = render_.strings;
   g_em.have_text = 0;
   g_em.mouse_on = 0;
   if (g_em.wake[0] < 0 && ::pipe2(g_em.wake, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -569,6 +674,8 @@ void Tty::keep_for_signals(const Frame& f) {
 
 void Tty::set_mouse_reporting(bool on) {
   mouse_on_ = on;
+  // A terminal that is not ANSI has no mouse reports.
+  if (render_.strings.active) return;
   mouse_used_ |= on;
   g_em.mouse_on = mouse_used_;
   write_terminal(on ? kMouseOn : kMouseOff);
@@ -632,7 +739,7 @@ void Tty::resume() {
   SignalsHeld held;
   tcsetattr(fd_, TCSANOW, &program_mode_);
   write_terminal(resume_setup_);
-  if (mouse_on_) write_terminal(kMouseOn);
+  if (mouse_on_ && !render_.strings.active) write_terminal(kMouseOn);
   g_em.active = 1;
 }
 

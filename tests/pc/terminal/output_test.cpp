@@ -26,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "entry_model.h"
 #include "pc/keys.h"
+#include "strings_model.h"
 #include "tmux_fixture.h"
 #include "vt_model.h"
 
@@ -373,6 +375,68 @@ TEST(OnAPty, TheReadersScrollRegionIsWholeAgainAtTheEnd) {
   EXPECT_NE(out.find("\x1b[r", region), std::string::npos) << "the region is left set";
 }
 
+// ---- terminals that are not ANSI -------------------------------------------------------
+
+bool same_modes(const struct termios& a, const struct termios& b);
+
+// The probe on a terminal that is not ANSI, m its model: its first screen
+// shows, the cursor where the program has it (where the window has room
+// for it), and it ends as asked (by its key, or by the signal sig); the
+// screen never scrolls while it runs, and nothing is written that the
+// terminal does not know. True when it ran.
+bool probe_runs_in_own_strings(PtyRun& p, pc::terminal::test::StringsModel& m, int sig = 0) {
+  auto first_screen = [&] {
+    m.replay(p.seen());
+    return m.row_text(0).rfind("probe ready ", 0) == 0 && m.row_text(8).find("steady") == 6 &&
+           (m.rows() < 22 || (m.cursor_row() == 20 && m.cursor_col() == 10));
+  };
+  auto end = std::chrono::steady_clock::now() + kLimit;
+  while (!first_screen() && std::chrono::steady_clock::now() < end && p.read_some(20)) {
+  }
+  EXPECT_TRUE(first_screen()) << m.row_text(0) << "\n" << m.row_text(8) << "\ncursor at "
+                              << m.cursor_row() << "," << m.cursor_col();
+  EXPECT_EQ(m.scrolls(), 0) << "the screen scrolled";
+  if (sig != 0)
+    p.signal(sig);
+  else
+    p.send("q");
+  const int status = p.exit_status();
+  p.drain();
+  EXPECT_EQ(status, sig != 0 ? 128 + sig : 7);
+  m.replay(p.seen());
+  for (const std::string& f : m.faults()) ADD_FAILURE() << f;
+  EXPECT_TRUE(m.cursor_visible());
+  EXPECT_TRUE(same_modes(p.modes(), p.modes_before())) << "the line mode is not as it was";
+  return status == (sig != 0 ? 128 + sig : 7) && !::testing::Test::HasFailure();
+}
+
+TEST(OnAPty, ATerminalThatIsNotAnsiIsDrawnInItsOwnStrings) {
+  struct Type {
+    const char* term;
+    pc::terminal::test::StringsModel (*model)(int cols, int rows);
+  };
+  const Type types[] = {{"vt52", [](int c, int r) { return pc::terminal::test::vt52_model(c, r); }},
+                        {"adm3a", [](int c, int r) { return pc::terminal::test::adm3a_model(c, r); }}};
+  for (const Type& t : types) {
+    // The normal end, and a signal's.
+    for (int sig : {0, SIGTERM}) {
+      SCOPED_TRACE(std::string(t.term) + (sig ? " ended by SIGTERM" : ""));
+      // A row below the screen for the last line feed of the dump.
+      PtyRun p(PROBE_PATH, 80, 26, {}, t.term);
+      ASSERT_TRUE(p.started());
+      pc::terminal::test::StringsModel m = t.model(80, 26);
+      EXPECT_TRUE(probe_runs_in_own_strings(p, m, sig));
+      EXPECT_EQ(p.seen().find("\x1b["), std::string::npos) << "an ANSI sequence";
+      // The last screen is printed from the top of the cleared screen.
+      EXPECT_EQ(m.row_text(0).rfind("probe ready ", 0), 0u) << m.row_text(0);
+      EXPECT_EQ(m.row_text(8).find("steady"), 6u) << m.row_text(8);
+      if (sig == 0) {
+        EXPECT_EQ(m.row_text(24).rfind("Goodbye from the probe ", 0), 0u) << m.row_text(24);
+      }
+    }
+  }
+}
+
 // ---- in tmux ---------------------------------------------------------------------------
 
 // KOR-DoX in an 80x25 tmux pane of a server of its own, with TERM set.
@@ -528,23 +592,37 @@ class EveryTerminalType : public ::testing::TestWithParam<int> {};
 // An entry that can move the cursor runs the program in a window of a size
 // of its own (the entry's lines# and cols# do not count): its first screen
 // shows, and at the end the terminal is as it was. One that can't says so.
+// One that is not ANSI gets nothing but its own strings, in a window of at
+// most its own size.
 TEST_P(EveryTerminalType, RunsTheProgramOrSaysItCannotMoveTheCursor) {
   const std::vector<std::string> entries = terminfo_entries();
   ASSERT_GT(entries.size(), 1000u) << "the terminal types of ncurses-term are not installed";
   constexpr int kCols = 100, kRows = 30;
-  int tried = 0, ran = 0;
+  int tried = 0, ran = 0, own_strings = 0;
   for (size_t i = size_t(GetParam()); i < entries.size(); i += kEntryShares) {
     const std::string& term = entries[i];
     SCOPED_TRACE("TERM=" + term);
     ++tried;
     const bool moves = moves_the_cursor(term);
-    PtyRun p(PROBE_PATH, kCols, kRows, {}, term);
+    const auto own_window =
+        moves ? pc::terminal::test::not_ansi_window(term, kCols, kRows) : std::nullopt;
+    PtyRun p(PROBE_PATH, own_window ? own_window->first : kCols,
+             own_window ? own_window->second : kRows, {}, term);
     ASSERT_TRUE(p.started());
     if (!moves) {
       EXPECT_EQ(p.exit_status(), 1);
       p.drain();  // what it wrote before it ended may not have been read yet
       EXPECT_NE(p.seen().find("\"" + term + "\" cannot move the cursor"), std::string::npos)
           << p.seen();
+      continue;
+    }
+    if (own_window) {
+      // Not an ANSI terminal: drawn with the entry's own strings only.
+      ++own_strings;
+      auto own = pc::terminal::test::entry_model(term, own_window->first, own_window->second);
+      ASSERT_TRUE(own);
+      ran += probe_runs_in_own_strings(p, *own);
+      if (HasFailure()) break;
       continue;
     }
     pc::terminal::test::VtModel vt(kCols, kRows, false, ignore_fault);
@@ -571,7 +649,8 @@ TEST_P(EveryTerminalType, RunsTheProgramOrSaysItCannotMoveTheCursor) {
     ran += status == 7 && !HasFailure();
     if (HasFailure()) break;  // one entry's report is enough
   }
-  std::printf("%d terminal types tried, %d ran the program\n", tried, ran);
+  std::printf("%d terminal types tried, %d ran the program, %d of them not ANSI\n", tried, ran,
+              own_strings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Share, EveryTerminalType, ::testing::Range(0, kEntryShares));

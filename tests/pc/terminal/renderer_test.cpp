@@ -9,6 +9,7 @@
 #include "pc/terminal/colour.h"
 #include "pc/terminal/renderer.h"
 #include "pc/terminal/screen_dump.h"
+#include "text_frame.h"
 #include "vt_model.h"
 
 namespace pc::terminal {
@@ -16,23 +17,8 @@ namespace {
 
 using test::kIndexed;
 using test::VtModel;
-
-Frame blank_frame() {
-  Frame f;
-  for (size_t i = 0; i < 4000; i += 2) {
-    f.text[i] = ' ';
-    f.text[i + 1] = 0x07;
-  }
-  return f;
-}
-
-void put(Frame& f, int row, int col, std::string_view s, uint8_t attr) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    size_t at = size_t(row * 80 + col + int(i)) * 2;
-    f.text[at] = uint8_t(s[i]);
-    f.text[at + 1] = attr;
-  }
-}
+using test::blank_frame;
+using test::put;
 
 uint32_t model_colour(TermColour c, ColourMode mode) {
   if (c == kDefaultColour || mode == ColourMode::Direct) return c;
