@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto decoded = screen.cells;
   decoded.fill(screen.cleared());
   crunch::decode(stream.data(), uint16_t(stream.size()),
-                 [&](uint32_t cell, uint8_t ch, uint8_t attr) { decoded[cell] = {ch, attr}; });
+                 [&](uint32_t cell, uint8_t ch, uint8_t attr) {
+                   decoded[cell] = {ch, attr};
+                 });
   if (decoded != screen.cells) fuzz::fail("the stream decodes to another screen");
 
   try {

@@ -82,8 +82,7 @@ void check_outside(const fs::path& top) {
     fuzz::fail("a file outside the directory removed or changed");
   if (fuzz::read_file(top / "outside" / "SECRET.TXT") != kSecret)
     fuzz::fail("a file outside the directory written");
-  if (fuzz::read_file(top / "root" / "RO.TXT") != kReadOnly)
-    fuzz::fail("a read-only file written");
+  if (fuzz::read_file(top / "root" / "RO.TXT") != kReadOnly) fuzz::fail("a read-only file written");
 }
 
 // Fails when a scope lasts longer than any DOS call can without blocking.
@@ -100,7 +99,8 @@ class Blocked {
 
 // The answers of the calls in data, on the directory root: each call's
 // result and the bytes each read gave.
-std::vector<uint32_t> run_calls(const fs::path& root, bool by_component, const uint8_t* data, size_t size) {
+std::vector<uint32_t> run_calls(const fs::path& root, bool by_component, const uint8_t* data,
+                                size_t size) {
   std::vector<uint32_t> answers;
   pc::Config cfg;
   cfg.directory = root;
@@ -134,7 +134,8 @@ std::vector<uint32_t> run_calls(const fs::path& root, bool by_component, const u
         }
         case 1: {
           const std::string name(in.bytes(in.byte() % 64));
-          if (auto r = answer(m.dos_create(name, in.byte() & 1))) handles.push_back(uint16_t(r.value));
+          if (auto r = answer(m.dos_create(name, in.byte() & 1)))
+            handles.push_back(uint16_t(r.value));
           break;
         }
         case 2: {
@@ -178,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_outside(dir->path());
     make_fixture(dir->path());
   }
-  if (answers[0] != answers[1]) fuzz::fail("the kernel's resolution and the walk by component differ");
+  if (answers[0] != answers[1])
+    fuzz::fail("the kernel's resolution and the walk by component differ");
   return 0;
 }

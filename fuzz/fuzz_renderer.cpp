@@ -102,7 +102,8 @@ FUZZ_CHECK void check_picture(const t::Renderer& r, const VtModel& vt, const pc:
     for (int cx = 0; cx < a.cols; ++cx) {
       t::TermColour half[2];
       for (int part = 0; part < 2; ++part) {
-        const int y0 = (2 * cy + part) * 200 / (2 * a.rows), y1 = (2 * cy + part + 1) * 200 / (2 * a.rows);
+        const int y0 = (2 * cy + part) * 200 / (2 * a.rows),
+                  y1 = (2 * cy + part + 1) * 200 / (2 * a.rows);
         const int x0 = cx * 320 / a.cols, x1 = (cx + 1) * 320 / a.cols;
         unsigned sum[3] = {0, 0, 0}, n = 0;
         for (int y = y0; y < y1; ++y)
@@ -127,7 +128,8 @@ FUZZ_CHECK void check_picture(const t::Renderer& r, const VtModel& vt, const pc:
 
 // The text screen from its top left corner, as much of it as fits; a
 // terminal smaller than 80x25 has a row below it for a notice of the size.
-FUZZ_CHECK void check_text(const t::Renderer& r, const VtModel& vt, const pc::Frame& f, bool phase) {
+FUZZ_CHECK void check_text(const t::Renderer& r, const VtModel& vt, const pc::Frame& f,
+                           bool phase) {
   const bool small = r.cols() < 80 || r.rows() < 25;
   const int rows = small ? std::min(25, r.rows() - 1) : 25, cols = std::min(80, r.cols());
   const t::Renderer::Area want_area{0, 0, cols, small ? rows + 1 : rows};
@@ -145,7 +147,8 @@ FUZZ_CHECK void check_text(const t::Renderer& r, const VtModel& vt, const pc::Fr
     // The notice: dark on grey from the row's start (a form that holds the
     // size the screen needs, when the row is wide enough for one), then
     // blanks in the terminal's own colours.
-    const t::Cell on_grey = cell_of({U'x', t::pc_text_rgb(0), t::pc_text_rgb(7), false, false}, mode);
+    const t::Cell on_grey =
+        cell_of({U'x', t::pc_text_rgb(0), t::pc_text_rgb(7), false, false}, mode);
     char notice[80];
     int length = 0;
     for (int col = 0; col < cols; ++col) {
@@ -153,7 +156,8 @@ FUZZ_CHECK void check_text(const t::Renderer& r, const VtModel& vt, const pc::Fr
       same(c, r.wanted(rows, col), mode);
       if (c.bg == shown_as(on_grey.bg, mode)) {
         if (length != col || c.glyph >= 0x80) fuzz::fail("a broken size notice");
-        if (c.glyph != U' ' && c.fg != shown_as(on_grey.fg, mode)) fuzz::fail("the notice's colours");
+        if (c.glyph != U' ' && c.fg != shown_as(on_grey.fg, mode))
+          fuzz::fail("the notice's colours");
         notice[length++] = char(c.glyph);
       } else if (!c.blank()) {
         fuzz::fail("something after the size notice");
@@ -212,7 +216,7 @@ int fuzz_own(unsigned which, uint8_t more, const int (&sizes)[3][2], const pc::F
                                     t::test::adm3a_with_attributes_type()};
   const t::test::OwnType& type = types[which % 3];
   t::Renderer r(t::test::options_of(type));
-  auto resize = [&r](const int (&size)[2]) {
+  auto resize = [&r](const int(&size)[2]) {
     r.resize(std::min(size[0], 95), std::min(size[1], 95));
   };
   resize(sizes[0]);

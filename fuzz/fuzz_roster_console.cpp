@@ -35,8 +35,7 @@ void check_number(Real v) {
 
 void check_text(const std::string& t) {
   if (t.size() > 255) fuzz::fail("a text longer than a line");
-  if (t.find(',') != t.npos && t.find('"') != t.npos)
-    fuzz::fail("a comma accepted outside quotes");
+  if (t.find(',') != t.npos && t.find('"') != t.npos) fuzz::fail("a comma accepted outside quotes");
 }
 
 }  // namespace

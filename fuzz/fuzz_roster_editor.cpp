@@ -28,10 +28,17 @@ std::array<bool, kRecordLength> editor_bytes() {
   auto mark = [&](tv2edit::FieldView v) {
     for (int i = 0; i < v.width; ++i) own[size_t(v.offset + i)] = true;
   };
-  for (auto v : {f::Name, f::City, f::Gender, f::Alignment, f::Race, f::Class, f::StatCopy,
-                 f::Thievery, f::Age, f::Food, f::Condition, f::Special, f::SpellPoints,
-                 f::SpellPointsCopy, f::Gems, f::HitPoints, f::Experience, f::Gold, f::Magic,
-                 f::Level, f::HitPointsCopy})
+  for (auto v : {f::Name,         f::City,
+                 f::Gender,       f::Alignment,
+                 f::Race,         f::Class,
+                 f::StatCopy,     f::Thievery,
+                 f::Age,          f::Food,
+                 f::Condition,    f::Special,
+                 f::SpellPoints,  f::SpellPointsCopy,
+                 f::Gems,         f::HitPoints,
+                 f::Experience,   f::Gold,
+                 f::Magic,        f::Level,
+                 f::HitPointsCopy})
     mark(v);
   for (int n = 1; n <= 7; ++n) mark(*f::stat(n));
   for (int s = 1; s <= 12; ++s) mark(*f::ItemSlot(s));
@@ -39,7 +46,10 @@ std::array<bool, kRecordLength> editor_bytes() {
 }
 
 constexpr pc::Adapter kAdapters[] = {
-    pc::Adapter::VGA_Colour, pc::Adapter::Mono, pc::Adapter::CGA, pc::Adapter::EGA,
+    pc::Adapter::VGA_Colour,
+    pc::Adapter::Mono,
+    pc::Adapter::CGA,
+    pc::Adapter::EGA,
 };
 
 }  // namespace

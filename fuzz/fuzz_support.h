@@ -43,12 +43,40 @@ struct ScriptEnded {};
 // extended keys below (character 0, the scan code).
 inline std::pair<uint8_t, uint8_t> script_key(uint8_t b) {
   static constexpr std::array<uint8_t, 32> kScans = {
-      0x48, 0x50, 0x4B, 0x4D, 0x49, 0x51, 0x47, 0x4F,  // arrows, PgUp, PgDn, Home, End
+      0x48,
+      0x50,
+      0x4B,
+      0x4D,
+      0x49,
+      0x51,
+      0x47,
+      0x4F,  // arrows, PgUp, PgDn, Home, End
       // Ins, Del, Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+PgDn, Ctrl+Home, Ctrl+PgUp
-      0x52, 0x53, 0x73, 0x74, 0x75, 0x76, 0x77, 0x84,
-      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42,  // F1 to F8
+      0x52,
+      0x53,
+      0x73,
+      0x74,
+      0x75,
+      0x76,
+      0x77,
+      0x84,
+      0x3B,
+      0x3C,
+      0x3D,
+      0x3E,
+      0x3F,
+      0x40,
+      0x41,
+      0x42,  // F1 to F8
       // F9, F10, F11, F12, Shift+Tab, and Esc, Enter, Space as scan codes alone
-      0x43, 0x44, 0x85, 0x86, 0x0F, 0x01, 0x1C, 0x39,
+      0x43,
+      0x44,
+      0x85,
+      0x86,
+      0x0F,
+      0x01,
+      0x1C,
+      0x39,
   };
   if (b >= 0xE0) return {0, kScans[b - 0xE0]};
   return {b, 0};
@@ -91,7 +119,7 @@ class ScriptedKeys : public pc::FrontEnd {
 // Splits an input into a key script and the rest: the first byte is the
 // script's length (0 to 255 keys).
 inline std::pair<std::string_view, std::string_view> split_script(const uint8_t* data,
-                                                                   size_t size) {
+                                                                  size_t size) {
   std::string_view all(reinterpret_cast<const char*>(data), size);
   if (all.empty()) return {};
   const size_t n = std::min<size_t>(uint8_t(all[0]), all.size() - 1);

@@ -53,9 +53,7 @@ class Intro {
   // Three sweeps from the top down, one band a retrace: the upper four rows
   // of every band, then the next three, then the last.
   void reveal() {
-    static constexpr struct {
-      int first, rows;
-    } passes[] = {{0, 4}, {4, 3}, {7, 1}};
+    static constexpr struct { int first, rows; } passes[] = {{0, 4}, {4, 3}, {7, 1}};
     for (const auto& pass : passes)
       for (int k = 0; k < kBands; ++k) {
         intro_wait_retrace();
@@ -129,7 +127,8 @@ class Intro {
 }  // namespace
 
 IntroContent builtin_content() {
-  return {std::span<const uint8_t, 64000>(intro_picture), std::span<const uint8_t, 768>(intro_palette),
+  return {std::span<const uint8_t, 64000>(intro_picture),
+          std::span<const uint8_t, 768>(intro_palette),
           std::span<const uint8_t, 4096>(scroll_text)};
 }
 

@@ -27,7 +27,7 @@ constexpr std::string_view kPleaseWait = "[ Please wait ]";
 constexpr std::string_view kAllDone = "All done, ASCII.DOX Created in current dir.";
 constexpr std::string_view kPressAnyKey = "[ Press any key to continue ]";
 
-constexpr uint16_t kBarFirst = 4;   // window columns 4 to 43 of row 3
+constexpr uint16_t kBarFirst = 4;  // window columns 4 to 43 of row 3
 constexpr uint16_t kBarCells = 40;
 constexpr int16_t kBarRow = 3;
 constexpr int16_t kPercentX = 39, kPercentY = 2;
@@ -106,7 +106,8 @@ void export_ascii(reader_state& rs) {
   window_print(tk, box, kPleaseWait, 0, 6);
   window_print(tk, box, "%", 43, kPercentY);
   for (uint16_t col = kBarFirst; col < kBarFirst + kBarCells; ++col)
-    window_put_char_colour(tk, box, int16_t(tk.field_fill_char & 0xFF), int16_t(col), kBarRow, 14, 1);
+    window_put_char_colour(tk, box, int16_t(tk.field_fill_char & 0xFF), int16_t(col), kBarRow, 14,
+                           1);
 
   for (int16_t i = 0; i < rs.line_count; ++i) {
     const double percent = export_percent(i, rs.line_count);

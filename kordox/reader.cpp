@@ -100,7 +100,8 @@ void draw_status_line(reader_state& rs) {
 }
 
 void draw_page(reader_state& rs, int16_t top) {
-  for (int16_t i = 0; i < rs.visible_lines; ++i) write_document_row(rs, int16_t(top + i), int16_t(i + 1));
+  for (int16_t i = 0; i < rs.visible_lines; ++i)
+    write_document_row(rs, int16_t(top + i), int16_t(i + 1));
 }
 
 double read_percent(const reader_state& rs) {
@@ -132,16 +133,13 @@ void reader_line_up(reader_state& rs) {
 void reader_page_down(reader_state& rs) {
   if (rs.top_line + 2 * rs.visible_lines - 1 < rs.last_line)
     rs.top_line = int16_t(rs.top_line + rs.visible_lines);
-  else
-    rs.top_line = int16_t(rs.last_line - 21);
+  else rs.top_line = int16_t(rs.last_line - 21);
   draw_page(rs, rs.top_line);
 }
 
 void reader_page_up(reader_state& rs) {
-  if (rs.top_line - rs.visible_lines > 0)
-    rs.top_line = int16_t(rs.top_line - rs.visible_lines);
-  else
-    rs.top_line = 0;
+  if (rs.top_line - rs.visible_lines > 0) rs.top_line = int16_t(rs.top_line - rs.visible_lines);
+  else rs.top_line = 0;
   draw_page(rs, rs.top_line);
 }
 
@@ -161,11 +159,13 @@ int16_t reader_read_key(reader_state& rs) {
 }
 
 void save_screen_page(reader_state& rs) {
-  rs.machine.copy({pc::Machine::kColourText, kSecondPage}, {pc::Machine::kColourText, 0}, kPageBytes);
+  rs.machine.copy({pc::Machine::kColourText, kSecondPage}, {pc::Machine::kColourText, 0},
+                  kPageBytes);
 }
 
 void restore_screen_page(reader_state& rs) {
-  rs.machine.copy({pc::Machine::kColourText, 0}, {pc::Machine::kColourText, kSecondPage}, kPageBytes);
+  rs.machine.copy({pc::Machine::kColourText, 0}, {pc::Machine::kColourText, kSecondPage},
+                  kPageBytes);
 }
 
 void run_reader(reader_state& rs) {

@@ -29,16 +29,16 @@ struct reader_state {
   kordox::ConsoleLib& console;
   toolkit& tk;
 
-  int16_t visible_lines = 0;  // line_count, at most 22
-  int16_t line_count = 0;     // the header's line count
-  int16_t last_line = 0;      // line_count - 1
-  int16_t top_line = 0;       // index of the line on the first text row
+  int16_t visible_lines = 0;               // line_count, at most 22
+  int16_t line_count = 0;                  // the header's line count
+  int16_t last_line = 0;                   // line_count - 1
+  int16_t top_line = 0;                    // index of the line on the first text row
   std::span<const uint8_t> document_base;  // the embedded document
-  uint32_t line_table = 0;    // offset of the line table in document_base
-  int16_t case_sensitive = 0;  // 0: the search compares upper-cased text
-  int16_t have_mouse = 0;      // 1 when a mouse driver was found at start
-  char search_input[33] = {};    // the search field's text
-  char search_pattern[33] = {};  // what the search looks for
+  uint32_t line_table = 0;                 // offset of the line table in document_base
+  int16_t case_sensitive = 0;              // 0: the search compares upper-cased text
+  int16_t have_mouse = 0;                  // 1 when a mouse driver was found at start
+  char search_input[33] = {};              // the search field's text
+  char search_pattern[33] = {};            // what the search looks for
   text_window* document_window = nullptr;  // rows 4 to 25; never opened
   text_window* status_window = nullptr;    // rows 1 to 3
   text_window* search_dialog = nullptr;    // while the search dialog is open

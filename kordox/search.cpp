@@ -23,7 +23,7 @@ constexpr std::string_view kEndOfSearch = "  End of Search!  ";
 
 constexpr int16_t kFieldX = 4, kFieldY = 2, kFieldLength = 32;
 constexpr int16_t kToggleX = 16, kToggleY = 5;
-constexpr int16_t kMarkBackground = 4;  // red
+constexpr int16_t kMarkBackground = 4;                                // red
 constexpr int16_t kToggleOnForeground = 14, kToggleOnBackground = 1;  // yellow on blue
 
 // The longest line the search looks at.
@@ -71,7 +71,8 @@ void draw_case_toggle(reader_state& rs, int16_t x, int16_t y) {
     window_print_colour(rs.tk, d, "no", int16_t(x + 5), y, fg, bg);
   } else {
     window_print_colour(rs.tk, d, "yes", x, y, fg, bg);
-    window_print_colour(rs.tk, d, "NO", int16_t(x + 5), y, kToggleOnForeground, kToggleOnBackground);
+    window_print_colour(rs.tk, d, "NO", int16_t(x + 5), y, kToggleOnForeground,
+                        kToggleOnBackground);
   }
   // The cursor blinks in yellow on the dialog's grey while the toggle waits.
   window_put_char_colour(rs.tk, d, ' ', int16_t(x + 7), y, kToggleOnForeground, bg);
@@ -160,10 +161,8 @@ void search_mode(reader_state& rs) {
       show_message(rs.tk, kEndOfSearch, 0, 12, 0, 7, 1500);
       return;
     }
-    if (page + 2 * rs.visible_lines - 1 < rs.last_line)
-      page = int16_t(page + rs.visible_lines);
-    else
-      page = int16_t(rs.last_line - rs.visible_lines + 1);
+    if (page + 2 * rs.visible_lines - 1 < rs.last_line) page = int16_t(page + rs.visible_lines);
+    else page = int16_t(rs.last_line - rs.visible_lines + 1);
     if (page + rs.visible_lines - 1 >= rs.last_line) last = true;
   }
 }

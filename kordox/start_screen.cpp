@@ -23,10 +23,8 @@ constexpr int16_t kLabelCells = 22;
 void paint_choice(toolkit& tk, int16_t row, bool chosen) {
   const int16_t marker = chosen ? 1 : 0;
   paint_attribute_run(tk, kMarkersBefore, row, marker, 0, kMarkerCells);
-  if (chosen)
-    paint_attribute_run(tk, kLabel, row, 15, 1, kLabelCells);
-  else
-    paint_attribute_run(tk, kLabel, row, 12, 0, kLabelCells);
+  if (chosen) paint_attribute_run(tk, kLabel, row, 15, 1, kLabelCells);
+  else paint_attribute_run(tk, kLabel, row, 12, 0, kLabelCells);
   paint_attribute_run(tk, kMarkersAfter, row, marker, 0, kMarkerCells);
 }
 
@@ -35,8 +33,8 @@ void whole_screen(kordox::ConsoleLib& console) { console.window(1, 1, 80, 25); }
 
 }  // namespace
 
-void paint_attribute_run(toolkit& tk, int16_t x, int16_t y, int16_t foreground,
-                         int16_t background, int16_t n) {
+void paint_attribute_run(toolkit& tk, int16_t x, int16_t y, int16_t foreground, int16_t background,
+                         int16_t n) {
   const uint8_t attr = uint8_t(foreground + 16 * background);
   // The cell's offset in 16-bit arithmetic: the run wraps inside the
   // segment as the video memory does.
@@ -67,10 +65,8 @@ void run_mode_menu(reader_state& rs) {
       mode_choice = int16_t(1 - mode_choice);
     } else if (key == key_enter) {
       // Both leave the screen as they found it, so it is not decoded again.
-      if (mode_choice == 0)
-        run_reader(rs);
-      else
-        export_ascii(rs);
+      if (mode_choice == 0) run_reader(rs);
+      else export_ascii(rs);
     }
   }
 }

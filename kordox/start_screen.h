@@ -25,8 +25,8 @@ inline constexpr std::string_view kFarewellLine =
 // Writes the attribute foreground + 16 x background into the n cells from
 // screen column x, row y (both from 1) on; the characters stay. The run goes
 // on into the next row past column 80 and is not clipped.
-void paint_attribute_run(toolkit& tk, int16_t x, int16_t y, int16_t foreground,
-                         int16_t background, int16_t n);
+void paint_attribute_run(toolkit& tk, int16_t x, int16_t y, int16_t foreground, int16_t background,
+                         int16_t n);
 
 // The start screen, until ESC.
 void run_mode_menu(reader_state& rs);

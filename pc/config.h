@@ -23,10 +23,10 @@ enum class Adapter {
 };
 
 enum class MouseSetup {
-  Present,        // driver installed, reset answers "present"
-  NullVector,     // interrupt 33h vector is 0000:0000
-  IretVector,     // vector points at a bare IRET (CFh)
-  ResetFails,     // a driver is hooked but its reset reports no mouse
+  Present,     // driver installed, reset answers "present"
+  NullVector,  // interrupt 33h vector is 0000:0000
+  IretVector,  // vector points at a bare IRET (CFh)
+  ResetFails,  // a driver is hooked but its reset reports no mouse
 };
 
 // Where a redirected standard input comes from. The machine reads it as the

@@ -86,7 +86,9 @@ DosResult DosFiles::open_path(std::string_view name, uint8_t mode, bool create, 
   if (uint16_t err = directory_.resolve(name, where)) return fail(err);
   if (!where.exists && !create) return fail(kErrFileNotFound);
   // Non-blocking, so that a FIFO or a device returns at once to be refused.
-  const int flags = (create || access == 2 ? O_RDWR : access == 1 ? O_WRONLY : O_RDONLY) |
+  const int flags = (create || access == 2 ? O_RDWR
+                     : access == 1         ? O_WRONLY
+                                           : O_RDONLY) |
                     O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = -1;
   bool created = false;
@@ -163,8 +165,10 @@ DosResult DosFiles::read(uint16_t handle, void* dst, uint16_t len) {
       return okv(uint32_t(total));
     }
     case OpenFile::ConsoleIn:
-    case OpenFile::ConsoleOut: return m_.read_console(handle, out, len);
-    default: return okv(0);
+    case OpenFile::ConsoleOut:
+      return m_.read_console(handle, out, len);
+    default:
+      return okv(0);
   }
 }
 
@@ -209,15 +213,18 @@ DosResult DosFiles::write(uint16_t handle, const void* src, uint16_t len) {
         if (n == 0) break;
         total += size_t(n);
       }
-      if (disk_free && at + total > size)
-        *disk_free -= std::min(*disk_free, at + total - size);
+      if (disk_free && at + total > size) *disk_free -= std::min(*disk_free, at + total - size);
       return okv(uint32_t(total));
     }
     case OpenFile::ConsoleIn:
-    case OpenFile::ConsoleOut: m_.write_stdout(src, len); return okv(len);
-    case OpenFile::Printer: return m_.printer_port().write(src, len);
+    case OpenFile::ConsoleOut:
+      m_.write_stdout(src, len);
+      return okv(len);
+    case OpenFile::Printer:
+      return m_.printer_port().write(src, len);
     case OpenFile::Null:
-    case OpenFile::Aux: return okv(len);
+    case OpenFile::Aux:
+      return okv(len);
   }
   return fail(kErrInvalidHandle);
 }
@@ -254,10 +261,14 @@ DosResult DosFiles::device_info(uint16_t handle) {
       return okv(m_.config().stdin_redirected && handle == 0 ? 0x0002 : 0x80D3);
     case OpenFile::ConsoleOut:
       return okv(m_.config().stdout_redirected && (handle == 1 || handle == 2) ? 0x0002 : 0x80D3);
-    case OpenFile::Printer: return okv(0xA8C0);
-    case OpenFile::Aux: return okv(0x80C0);
-    case OpenFile::Null: return okv(0x80C4);
-    case OpenFile::File: return okv(0x0002);
+    case OpenFile::Printer:
+      return okv(0xA8C0);
+    case OpenFile::Aux:
+      return okv(0x80C0);
+    case OpenFile::Null:
+      return okv(0x80C4);
+    case OpenFile::File:
+      return okv(0x0002);
   }
   return fail(kErrInvalidHandle);
 }

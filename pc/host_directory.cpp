@@ -207,7 +207,8 @@ std::optional<std::string> find_entry(int dir, const std::string& want) {
   }
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
-    if (dos_names_equal(e->d_name, want) && (!found || std::string_view(e->d_name) < *found)) found = e->d_name;
+    if (dos_names_equal(e->d_name, want) && (!found || std::string_view(e->d_name) < *found))
+      found = e->d_name;
   }
   ::closedir(d);
   return found;
@@ -221,29 +222,34 @@ HostDirectory::~HostDirectory() {
 
 uint16_t HostDirectory::dos_error(int e) {
   switch (e) {
-    case ENOENT: return kErrFileNotFound;
+    case ENOENT:
+      return kErrFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return kErrPathNotFound;
+    case ENAMETOOLONG:
+      return kErrPathNotFound;
     case EMFILE:
     case ENFILE:
     case ENOSPC:
-    case EDQUOT: return kErrTooManyOpenFiles;
-    case EWOULDBLOCK: return kErrSharingViolation;
-    case EROFS: return kErrWriteProtect;
+    case EDQUOT:
+      return kErrTooManyOpenFiles;
+    case EWOULDBLOCK:
+      return kErrSharingViolation;
+    case EROFS:
+      return kErrWriteProtect;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
-    case EXDEV:   // the name leads out of the directory
+    case EXDEV:  // the name leads out of the directory
     case ELOOP:
-    case ENXIO:   // a FIFO without a reader, a socket
+    case ENXIO:  // a FIFO without a reader, a socket
     case ETXTBSY:
     case ENOSYS:  // no way to resolve a name safely: refuse it
       return kErrAccessDenied;
-    default: return kErrGeneralFailure;  // EIO and every other disk error
+    default:
+      return kErrGeneralFailure;  // EIO and every other disk error
   }
 }
-
 
 uint16_t HostDirectory::resolve(std::string_view name, Name& out) {
   if (auto nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
@@ -300,7 +306,8 @@ uint16_t HostDirectory::resolve(std::string_view name, Name& out) {
 }
 
 int HostDirectory::open(const std::string& rel, int flags, mode_t mode) {
-  return by_kernel_ ? open_by_kernel(fd_, rel, flags, mode) : open_by_component(fd_, rel, flags, mode);
+  return by_kernel_ ? open_by_kernel(fd_, rel, flags, mode)
+                    : open_by_component(fd_, rel, flags, mode);
 }
 
 }  // namespace pc

@@ -58,7 +58,7 @@ class HostDirectory {
 
  private:
   const std::filesystem::path& path_;
-  int fd_ = -1;            // the directory (O_PATH)
+  int fd_ = -1;             // the directory (O_PATH)
   bool by_kernel_ = false;  // names resolve beneath it by openat2, else by component
   bool by_component_ = false;
 };

@@ -61,7 +61,8 @@ bool HostPrinter::open() {
   const std::string& target = m_.config().printer;
   if (target.empty()) return false;
   if (target[0] == '|') return start(target.substr(1));
-  fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+               0666);
   return fd_ >= 0;
 }
 

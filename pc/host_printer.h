@@ -61,7 +61,7 @@ class HostPrinter final : public PrinterTarget {
   uint8_t fault_ = 0;
   std::shared_ptr<PrinterCommand> run_;                // the open job's command
   std::vector<std::shared_ptr<PrinterCommand>> runs_;  // every command not yet seen to end
-  std::vector<std::string> notes_;          // for finish
+  std::vector<std::string> notes_;                     // for finish
   size_t notes_dropped_ = 0;
 };
 

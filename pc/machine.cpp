@@ -54,7 +54,8 @@ Machine::Machine(Config cfg)
       pokew(0, 0x33 * 4, 0);
       pokew(0, 0x33 * 4 + 2, 0);
       break;
-    case MouseSetup::IretVector: break;
+    case MouseSetup::IretVector:
+      break;
   }
   // The font.
   for (int i = 0; i < 128 * 8; ++i) poke(kRomSeg, uint16_t(Video::kFontOff + i), font8x8()[i]);
@@ -211,8 +212,10 @@ uint8_t Machine::inb(uint16_t port) {
       return retrace_bits(now_us_);
     }
     case 0x3C8:
-    case 0x3C9: return video_.dac_port_in(port);
-    default: return 0xFF;
+    case 0x3C9:
+      return video_.dac_port_in(port);
+    default:
+      return 0xFF;
   }
 }
 
@@ -220,8 +223,11 @@ void Machine::outb(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C7:
     case 0x3C8:
-    case 0x3C9: video_.dac_port_out(port, value); break;
-    default: break;
+    case 0x3C9:
+      video_.dac_port_out(port, value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -337,12 +343,9 @@ DosResult Machine::read_console(uint16_t handle, uint8_t* out, uint16_t len) {
         continue;
       }
       long n = stdin_->read_now(out + total, len - total);
-      if (n > 0)
-        total += size_t(n);
-      else if (n < 0)
-        stdin_end_ = true;
-      else
-        stdin_wait();
+      if (n > 0) total += size_t(n);
+      else if (n < 0) stdin_end_ = true;
+      else stdin_wait();
     }
     return okv(uint32_t(total));
   }

@@ -109,7 +109,9 @@ class Machine {
     video_.scroll_up(lines, attr, top, left, bottom, right);
   }
   // 09h: character and attribute, count times from the cursor (cursor stays).
-  void write_char_attr(uint8_t ch, uint8_t attr, uint16_t count) { video_.write_char_attr(ch, attr, count); }
+  void write_char_attr(uint8_t ch, uint8_t attr, uint16_t count) {
+    video_.write_char_attr(ch, attr, count);
+  }
   // 0Ah: character only, keeping the cells' attributes.
   void write_char(uint8_t ch, uint16_t count) { video_.write_char(ch, count); }
   // 08h: character and attribute at the cursor.
@@ -161,7 +163,9 @@ class Machine {
   // A poll: a yield point when nothing moved.
   std::pair<int16_t, int16_t> mouse_motion();
   // 1Ah / 1Bh: sensitivity (horizontal, vertical, double-speed threshold).
-  void mouse_set_sensitivity(int16_t h, int16_t v, int16_t threshold) { mouse_.set_sensitivity(h, v, threshold); }
+  void mouse_set_sensitivity(int16_t h, int16_t v, int16_t threshold) {
+    mouse_.set_sensitivity(h, v, threshold);
+  }
   std::array<int16_t, 3> mouse_sensitivity() const { return mouse_.sensitivity(); }
   // Front ends add motion here.
   void add_mouse_motion(int dx, int dy) { mouse_.add_motion(dx, dy); }
@@ -212,9 +216,13 @@ class Machine {
   // handle holds its lock, so a refused create changes nothing; a directory
   // with no room for the new entry gives kErrTooManyOpenFiles, a
   // write-protected disk kErrWriteProtect.
-  DosResult dos_create(std::string_view name, uint8_t attr = 0) { return dos_files_.create(name, attr); }
+  DosResult dos_create(std::string_view name, uint8_t attr = 0) {
+    return dos_files_.create(name, attr);
+  }
   // 3Fh: read up to len bytes; value = bytes read (0 at the end).
-  DosResult dos_read(uint16_t handle, void* dst, uint16_t len) { return dos_files_.read(handle, dst, len); }
+  DosResult dos_read(uint16_t handle, void* dst, uint16_t len) {
+    return dos_files_.read(handle, dst, len);
+  }
   // The same into machine memory (the offset wraps inside its segment).
   DosResult dos_read_mem(uint16_t handle, FarPtr dst, uint16_t len);
   // 40h: write; value = bytes written, fewer than len when the disk is full
@@ -298,9 +306,9 @@ class Machine {
   uint64_t next_vretrace_change() const;
   // Start of the next vertical retrace after t.
   static uint64_t next_vretrace_start(uint64_t t);
-  static constexpr uint64_t kFramePeriodUs = 14286;   // 70 Hz
-  static constexpr uint64_t kVRetraceUs = 1300;       // bit 3 set this long
-  static constexpr uint64_t kLinePeriodUs = 32;       // display/retrace cycle
+  static constexpr uint64_t kFramePeriodUs = 14286;  // 70 Hz
+  static constexpr uint64_t kVRetraceUs = 1300;      // bit 3 set this long
+  static constexpr uint64_t kLinePeriodUs = 32;      // display/retrace cycle
   static constexpr uint64_t kHRetraceUs = 6;
 
   // Hands control to the front end (a yield point). For Retrace and Delay,
@@ -326,7 +334,7 @@ class Machine {
   Config cfg_;
   FrontEnd* fe_ = nullptr;
   std::vector<uint8_t> mem_;
-  uint64_t writes_ = 0;             // memory writes, to tell work from waiting
+  uint64_t writes_ = 0;  // memory writes, to tell work from waiting
   // The devices, in the order they are made (and the other way round
   // unmade).
   Video video_;
@@ -339,7 +347,7 @@ class Machine {
   uint64_t now_us_ = 0;
   uint64_t last_3da_read_ = UINT64_MAX;
   uint64_t writes_at_3da_ = 0;
-  int idle_3da_changes_ = 0;        // bit changes polled through with no work
+  int idle_3da_changes_ = 0;  // bit changes polled through with no work
   uint64_t last_poll_us_ = UINT64_MAX;
   bool break_check_ = true;
   uint32_t beeps_ = 0;

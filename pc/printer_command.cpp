@@ -37,7 +37,9 @@ std::vector<std::string> words(std::string_view cmd) {
   return out;
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\f\v") == std::string_view::npos; }
+bool blank(std::string_view s) {
+  return s.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
+}
 
 // Text from a command, fit to be written on the user's terminal: control
 // characters and bytes that are not UTF-8 become '?', so no escape
@@ -64,8 +66,9 @@ std::string shown(std::string_view s) {
       if (whole && len == 2 && c == 0xC2 && uint8_t(s[i + 1]) < 0xA0) whole = false;  // C1 controls
       if (whole && len == 3 && c == 0xE0 && uint8_t(s[i + 1]) < 0xA0) whole = false;  // overlong
       if (whole && len == 3 && c == 0xED && uint8_t(s[i + 1]) >= 0xA0) whole = false;  // surrogates
-      if (whole && len == 4 && c == 0xF0 && uint8_t(s[i + 1]) < 0x90) whole = false;  // overlong
-      if (whole && len == 4 && c == 0xF4 && uint8_t(s[i + 1]) >= 0x90) whole = false;  // past U+10FFFF
+      if (whole && len == 4 && c == 0xF0 && uint8_t(s[i + 1]) < 0x90) whole = false;   // overlong
+      if (whole && len == 4 && c == 0xF4 && uint8_t(s[i + 1]) >= 0x90)
+        whole = false;  // past U+10FFFF
       if (whole) {
         out.append(s.substr(i, len));
         i += len;
@@ -111,7 +114,8 @@ std::shared_ptr<PrinterCommand> PrinterCommand::start(const std::string& command
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   int rc;
   if (!argv_words.empty()) {
@@ -192,7 +196,7 @@ void PrinterCommand::watch(int out, int pidfd) {
   bool reaped = false;
   char buf[4096];
   while (!reaped) {
-    if (out < 0 && pidfd < 0) break;  // nothing to watch but its end
+    if (out < 0 && pidfd < 0) break;                         // nothing to watch but its end
     pollfd fds[2] = {{out, POLLIN, 0}, {pidfd, POLLIN, 0}};  // a descriptor below 0 is left out
     int r = ::poll(fds, 2, pidfd < 0 ? 50 : -1);
     if (r < 0 && errno != EINTR) break;
@@ -205,7 +209,8 @@ void PrinterCommand::watch(int out, int pidfd) {
         out = -1;
       }
     }
-    if (pidfd >= 0 ? (fds[1].revents & (POLLIN | POLLHUP)) != 0 : ::waitpid(pid_, &st, WNOHANG) == pid_) {
+    if (pidfd >= 0 ? (fds[1].revents & (POLLIN | POLLHUP)) != 0
+                   : ::waitpid(pid_, &st, WNOHANG) == pid_) {
       if (pidfd < 0) reaped = true;
       break;
     }
@@ -239,7 +244,9 @@ void PrinterCommand::wait_until(std::chrono::steady_clock::time_point deadline) 
   cv_.wait_until(lk, deadline, [&] { return ended_.load(); });
 }
 
-bool PrinterCommand::failed_locked() const { return !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0); }
+bool PrinterCommand::failed_locked() const {
+  return !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+}
 
 bool PrinterCommand::failed() {
   std::lock_guard lk(mu_);
@@ -256,10 +263,8 @@ std::string PrinterCommand::report() {
   else if (WIFSIGNALED(status_))
     note += "was killed by signal " + std::to_string(WTERMSIG(status_)) + " (" +
             shown(strsignal(WTERMSIG(status_))) + ")";
-  else if (failed)
-    note += "ended with status " + std::to_string(status_);
-  else
-    note += "said";
+  else if (failed) note += "ended with status " + std::to_string(status_);
+  else note += "said";
   note += lines_.empty() ? "\n" : ":\n";
   for (const std::string& line : lines_) note += "  " + shown(line) + "\n";
   return note;

@@ -59,14 +59,14 @@ enum PrinterStatus : uint8_t {
 };
 
 enum class Yield {
-  KeyWait,      // a blocking key read with the buffer empty
-  KeyPoll,      // a key test (or mouse poll) that found nothing
-  Idle,         // a second empty poll with no time passed: the program does
-                // nothing but wait for input
-  Retrace,      // a read of port 3DAh that waits for the bits' next change
-  Delay,        // a millisecond delay
-  Output,       // work was done (file, device or video BIOS output); a chance
-                // to present, never a wait
+  KeyWait,  // a blocking key read with the buffer empty
+  KeyPoll,  // a key test (or mouse poll) that found nothing
+  Idle,     // a second empty poll with no time passed: the program does
+            // nothing but wait for input
+  Retrace,  // a read of port 3DAh that waits for the bits' next change
+  Delay,    // a millisecond delay
+  Output,   // work was done (file, device or video BIOS output); a chance
+            // to present, never a wait
 };
 
 }  // namespace pc

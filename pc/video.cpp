@@ -6,13 +6,15 @@
 
 namespace pc {
 
-uint16_t Video::text_segment() const { return mode_ == 7 ? Machine::kMonoText : Machine::kColourText; }
+uint16_t Video::text_segment() const {
+  return mode_ == 7 ? Machine::kMonoText : Machine::kColourText;
+}
 
 void Video::default_palette(uint8_t mode) {
-  static const uint8_t ega[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static const uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   dac_.fill(0);
   for (int i = 0; i < 16; ++i)
     for (int k = 0; k < 3; ++k) dac_[i * 3 + k] = ega[i][k];
@@ -84,7 +86,7 @@ void Video::set_cursor_pos(uint8_t row, uint8_t col) {
 }
 
 void Video::scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                        uint8_t right) {
+                      uint8_t right) {
   if (mode_ == 0x13) return;
   bottom = std::min<uint8_t>(bottom, 24);
   right = std::min<uint8_t>(right, 79);
@@ -96,10 +98,8 @@ void Video::scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, ui
     int from = r + lines;
     for (int c = left; c <= right; ++c) {
       uint16_t off = uint16_t((r * 80 + c) * 2);
-      if (from <= bottom)
-        m_.pokew(seg, off, m_.peekw(seg, uint16_t((from * 80 + c) * 2)));
-      else
-        m_.pokew(seg, off, uint16_t(0x20 | (attr << 8)));
+      if (from <= bottom) m_.pokew(seg, off, m_.peekw(seg, uint16_t((from * 80 + c) * 2)));
+      else m_.pokew(seg, off, uint16_t(0x20 | (attr << 8)));
     }
   }
   m_.service_cost();
@@ -132,12 +132,18 @@ uint16_t Video::read_char_attr() const {
 void Video::teletype(uint8_t ch) {
   uint8_t row = cursor_.row, col = cursor_.col;
   switch (ch) {
-    case 0x0D: col = 0; break;
-    case 0x0A: ++row; break;
+    case 0x0D:
+      col = 0;
+      break;
+    case 0x0A:
+      ++row;
+      break;
     case 0x08:
       if (col > 0) --col;
       break;
-    case 0x07: m_.beep(); break;
+    case 0x07:
+      m_.beep();
+      break;
     default:
       if (mode_ != 0x13) m_.poke(text_segment(), uint16_t((row * 80 + col) * 2), ch);
       if (++col >= 80) {
@@ -178,14 +184,22 @@ FarPtr Video::font_info(uint8_t selector) const {
 
 uint8_t Video::display_combination() const {
   switch (m_.config().adapter) {
-    case Adapter::VGA_Colour: return 0x08;
-    case Adapter::VGA_Mono: return 0x07;
-    case Adapter::MCGA_Colour: return 0x0C;
-    case Adapter::MCGA_Digital: return 0x0A;
-    case Adapter::MCGA_Mono: return 0x0B;
-    case Adapter::EGA: return 0x04;
-    case Adapter::CGA: return 0x02;
-    case Adapter::Mono: return 0x01;
+    case Adapter::VGA_Colour:
+      return 0x08;
+    case Adapter::VGA_Mono:
+      return 0x07;
+    case Adapter::MCGA_Colour:
+      return 0x0C;
+    case Adapter::MCGA_Digital:
+      return 0x0A;
+    case Adapter::MCGA_Mono:
+      return 0x0B;
+    case Adapter::EGA:
+      return 0x04;
+    case Adapter::CGA:
+      return 0x02;
+    case Adapter::Mono:
+      return 0x01;
   }
   return 0x08;
 }
@@ -198,7 +212,6 @@ void Video::snapshot(Frame& out) const {
   out.dac = dac_;
   out.border = border_;
 }
-
 
 uint8_t Video::dac_port_in(uint16_t port) {
   if (port == 0x3C8) return dac_write_index_;

@@ -16,18 +16,18 @@ class Machine;
 
 // Cursor as the BIOS keeps it for page 0.
 struct CursorState {
-  uint8_t row = 0, col = 0;        // 0-based
-  uint8_t start = 6, end = 7;      // scan lines; start bit 5 (20h) hides it
+  uint8_t row = 0, col = 0;    // 0-based
+  uint8_t start = 6, end = 7;  // scan lines; start bit 5 (20h) hides it
   bool visible() const { return (start & 0x20) == 0 && start <= end; }
 };
 
 // What a front end needs to show the current screen.
 struct Frame {
   uint8_t mode = 3;
-  std::array<uint8_t, 4000> text{};        // page 0 of the text mode's memory
+  std::array<uint8_t, 4000> text{};  // page 0 of the text mode's memory
   CursorState cursor;
-  std::array<uint8_t, 64000> pixels{};     // mode 13h
-  std::array<uint8_t, 768> dac{};          // 6-bit R, G, B per entry
+  std::array<uint8_t, 64000> pixels{};  // mode 13h
+  std::array<uint8_t, 768> dac{};       // 6-bit R, G, B per entry
   uint8_t border = 0;
 };
 

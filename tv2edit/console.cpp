@@ -42,9 +42,21 @@ bool redirected(pc::Machine& m, uint16_t handle) {
 bool known_extended_key(uint8_t s) {
   using namespace scan;
   switch (s) {
-    case kUp: case kDown: case kLeft: case kRight: case kHome: case kEnd: case kIns: case kDel:
-    case kCtrlLeft: case kCtrlRight: case kCtrlEnd: case kCtrlHome: case kCtrlPgDn:
-    case kF11: case kF12:
+    case kUp:
+    case kDown:
+    case kLeft:
+    case kRight:
+    case kHome:
+    case kEnd:
+    case kIns:
+    case kDel:
+    case kCtrlLeft:
+    case kCtrlRight:
+    case kCtrlEnd:
+    case kCtrlHome:
+    case kCtrlPgDn:
+    case kF11:
+    case kF12:
       return true;
     default:
       break;
@@ -164,7 +176,7 @@ void Console::place_cursor(std::optional<int> row, std::optional<int> column) {
 }
 
 void Console::set_colours(int foreground, std::optional<int> background,
-                         std::optional<int> border) {
+                          std::optional<int> border) {
   if (foreground < 0 || foreground > 31) fatal(failure::kIllegalFunctionCall);
   if (background && (*background < 0 || *background > 15)) fatal(failure::kIllegalFunctionCall);
   if (border && (*border < 0 || *border > 15)) fatal(failure::kIllegalFunctionCall);
@@ -292,7 +304,9 @@ class Console::LineEditor {
         case '\r':
           finish();
           return line_;
-        case 27: erase(0); break;
+        case 27:
+          erase(0);
+          break;
         case '\b':
           if (cur_ > 0) {
             size_t old = line_.size();
@@ -303,7 +317,8 @@ class Console::LineEditor {
         case '\t':
           for (size_t n = 8 - cur_ % 8; n > 0; --n) type(' ');
           break;
-        case 3: ctrl_break();
+        case 3:
+          ctrl_break();
         default:
           if (ch < 32 || ch == 127) c_.m_.beep();
           else type(ch);
@@ -396,10 +411,18 @@ class Console::LineEditor {
   void extended(uint8_t sc) {
     size_t n = line_.size();
     switch (sc) {
-      case scan::kLeft: move(cur_ > 0 ? cur_ - 1 : 0); break;
-      case scan::kRight: move(std::min(cur_ + 1, n)); break;
-      case scan::kHome: move(0); break;
-      case scan::kEnd: move(n); break;
+      case scan::kLeft:
+        move(cur_ > 0 ? cur_ - 1 : 0);
+        break;
+      case scan::kRight:
+        move(std::min(cur_ + 1, n));
+        break;
+      case scan::kHome:
+        move(0);
+        break;
+      case scan::kEnd:
+        move(n);
+        break;
       case scan::kCtrlLeft: {
         size_t i = cur_;
         while (i > 0 && line_[i - 1] == ' ') --i;
@@ -420,8 +443,12 @@ class Console::LineEditor {
           redraw(cur_, n);
         }
         break;
-      case scan::kCtrlEnd: erase(cur_); break;
-      case scan::kIns: insert_ = !insert_; break;
+      case scan::kCtrlEnd:
+        erase(cur_);
+        break;
+      case scan::kIns:
+        insert_ = !insert_;
+        break;
       default:
         if (!is_function_key(sc)) c_.m_.beep();
     }
@@ -502,7 +529,8 @@ void Console::input_number(std::string_view prompt, Real& target) {
     }
     double value = digits > 0 ? std::strtod(line.substr(start, i - start).c_str(), nullptr) : 0.0;
     if (value == 0) value = 0;
-    bool overflow = !std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<Real>::max());
+    bool overflow =
+        !std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<Real>::max());
     if (overflow) {
       line_end();
       write_item("Overflow", Ending::None);

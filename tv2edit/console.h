@@ -59,9 +59,7 @@ inline constexpr uint8_t kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
 }  // namespace scan
 
 // The text the key poll gives for an extended key: NUL, then the scan code.
-inline std::string extended_key(uint8_t scan_code) {
-  return std::string{'\0', char(scan_code)};
-}
+inline std::string extended_key(uint8_t scan_code) { return std::string{'\0', char(scan_code)}; }
 
 // One item of formatted output: a number or a text.
 class FormatItem {
@@ -105,7 +103,7 @@ class Console {
   // last one or two may be left out and keep their values. The border is
   // set at once. Out of range: "Illegal function call".
   void set_colours(int foreground, std::optional<int> background = std::nullopt,
-                  std::optional<int> border = std::nullopt);
+                   std::optional<int> border = std::nullopt);
   // Blanks rows 1 to 25 in the current attribute; cursor to row 1, column 1.
   void clear_screen();
   int cursor_row() const { return row_; }
@@ -210,7 +208,7 @@ class Console {
   bool output_redirected_ = false;
   bool stdin_after_cr_ = false;
   bool break_check_at_start_ = true;  // DOS's Ctrl+Break checking, off while the console runs
-  uint64_t scrolls_ = 0;  // rows 1 to 24 moved up so far (the line editor follows them)
+  uint64_t scrolls_ = 0;              // rows 1 to 24 moved up so far (the line editor follows them)
   const CodeModule* running_ = &kEditorModule;
 };
 

@@ -20,7 +20,7 @@ enum class Precision { Single, Double };
 // cannot be stored: the answer is refused like an unreadable line ("Redo from
 // start" below it) and the line input asks again with the same prompt.
 int64_t ask_whole_number(Editor& ed, std::string_view prompt, Precision precision, double minus,
-                       int64_t lo, int64_t hi);
+                         int64_t lo, int64_t hi);
 
 // The value question on rows 7 and 8: from row 7, column 3 the current-value
 // text, the value (written by show_value) and ", change it?"; one key; on Y

@@ -10,9 +10,9 @@ namespace {
 
 // The rows one of the two editors uses.
 struct ListEditorRows {
-  int current;     // the current value and the question
-  int new_value;   // the line input
-  int blanked;     // rows blanked from row 7 at the end
+  int current;    // the current value and the question
+  int new_value;  // the line input
+  int blanked;    // rows blanked from row 7 at the end
 };
 
 template <size_t N>
@@ -27,10 +27,8 @@ void run_list_editor(Editor& ed, const NameTable<N>& table, FieldView f, ListEdi
   ed.con.place_cursor(rows.current, 3);
   ed.con.write_text("Current: ");
   const int v = ed.record().code(f);
-  if (v < table.kEntries)
-    ed.con.write_text(table[v + 1]);
-  else
-    ed.con.write_number(v);
+  if (v < table.kEntries) ed.con.write_text(table[v + 1]);
+  else ed.con.write_number(v);
   ed.con.write_text(", change it?");
 
   WaitKey(ed);
@@ -52,6 +50,8 @@ void EditCondition(Editor& ed) {
   run_list_editor(ed, ed.tables.ConditionNames, field::Condition, {11, 12, 7});
 }
 
-void EditSpecial(Editor& ed) { run_list_editor(ed, ed.tables.SkillNames, field::Special, {13, 14, 8}); }
+void EditSpecial(Editor& ed) {
+  run_list_editor(ed, ed.tables.SkillNames, field::Special, {13, 14, 8});
+}
 
 }  // namespace tv2edit

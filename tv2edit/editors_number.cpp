@@ -13,8 +13,8 @@ struct NumberEditor {
   FieldView field;
   std::optional<FieldView> copy;  // written with the same value, never shown
   std::string_view current_text;
-  std::string_view prompt;        // of the line input
-  std::string_view written_first; // written by the editor before an empty prompt
+  std::string_view prompt;         // of the line input
+  std::string_view written_first;  // written by the editor before an empty prompt
   Precision precision;
 };
 
@@ -25,7 +25,8 @@ uint64_t field_value(const RosterRecord& r, FieldView f) {
 }
 
 void store_value(Editor& ed, FieldView f, uint64_t v) {
-  for (int i = 0; i < f.width; ++i) ed.record().set(f.byte(i), ed.con.char_of_code(int((v >> (8 * i)) & 0xFF)));
+  for (int i = 0; i < f.width; ++i)
+    ed.record().set(f.byte(i), ed.con.char_of_code(int((v >> (8 * i)) & 0xFF)));
 }
 
 void run_number_editor(Editor& ed, const NumberEditor& e) {
@@ -49,7 +50,7 @@ NumberEditor standard(FieldView field, std::optional<FieldView> copy, Precision 
 }  // namespace
 
 int64_t ask_whole_number(Editor& ed, std::string_view prompt, Precision precision, double minus,
-                       int64_t lo, int64_t hi) {
+                         int64_t lo, int64_t hi) {
   for (;;) {
     double n;
     if (precision == Precision::Single) {
@@ -70,10 +71,8 @@ int64_t ask_whole_number(Editor& ed, std::string_view prompt, Precision precisio
 void ValueQuestion(Editor& ed, bool set_border, std::string_view current_text,
                    const std::function<void()>& show_value,
                    const std::function<void()>& ask_and_store) {
-  if (set_border)
-    ed.con.set_colours(kScreenFg, kScreenBg, kScreenBg);
-  else
-    ed.con.set_colours(kScreenFg, kScreenBg);
+  if (set_border) ed.con.set_colours(kScreenFg, kScreenBg, kScreenBg);
+  else ed.con.set_colours(kScreenFg, kScreenBg);
   ed.con.place_cursor(7, 3);
   ed.con.write_text(current_text);
   show_value();
@@ -91,19 +90,26 @@ void ValueQuestion(Editor& ed, bool set_border, std::string_view current_text,
 }
 
 void EditAge(Editor& ed) {
-  run_number_editor(ed, {field::Age, std::nullopt, "Current age: ", "New age: ", "", Precision::Single});
+  run_number_editor(
+      ed, {field::Age, std::nullopt, "Current age: ", "New age: ", "", Precision::Single});
 }
 
 void EditStat(Editor& ed) {
   const std::optional<FieldView> stat = field::stat(ed.MenuChoice);
   if (!stat) return;
-  run_number_editor(ed, {*stat, field::stat_copy_of(ed.MenuChoice), "Current: ", "", "New: ",
-                       Precision::Single});
+  run_number_editor(
+      ed, {*stat, field::stat_copy_of(ed.MenuChoice), "Current: ", "", "New: ", Precision::Single});
 }
 
-void EditGold(Editor& ed) { run_number_editor(ed, standard(field::Gold, std::nullopt, Precision::Double)); }
-void EditGems(Editor& ed) { run_number_editor(ed, standard(field::Gems, std::nullopt, Precision::Double)); }
-void EditFood(Editor& ed) { run_number_editor(ed, standard(field::Food, std::nullopt, Precision::Single)); }
+void EditGold(Editor& ed) {
+  run_number_editor(ed, standard(field::Gold, std::nullopt, Precision::Double));
+}
+void EditGems(Editor& ed) {
+  run_number_editor(ed, standard(field::Gems, std::nullopt, Precision::Double));
+}
+void EditFood(Editor& ed) {
+  run_number_editor(ed, standard(field::Food, std::nullopt, Precision::Single));
+}
 void EditHitPoints(Editor& ed) {
   run_number_editor(ed, standard(field::HitPoints, field::HitPointsCopy, Precision::Double));
 }
@@ -113,8 +119,12 @@ void EditSpellPoints(Editor& ed) {
 void EditExperience(Editor& ed) {
   run_number_editor(ed, standard(field::Experience, std::nullopt, Precision::Double));
 }
-void EditLevel(Editor& ed) { run_number_editor(ed, standard(field::Level, std::nullopt, Precision::Single)); }
-void EditMagic(Editor& ed) { run_number_editor(ed, standard(field::Magic, std::nullopt, Precision::Single)); }
+void EditLevel(Editor& ed) {
+  run_number_editor(ed, standard(field::Level, std::nullopt, Precision::Single));
+}
+void EditMagic(Editor& ed) {
+  run_number_editor(ed, standard(field::Magic, std::nullopt, Precision::Single));
+}
 void EditThievery(Editor& ed) {
   run_number_editor(ed, standard(field::Thievery, std::nullopt, Precision::Single));
 }

@@ -35,7 +35,7 @@ constexpr EditorRoutine kCountersDispatch[] = {
     EditGold, EditGems, EditFood, EditHitPoints, EditSpellPoints, EditExperience,
 };
 constexpr EditorRoutine kAccoutermentsDispatch[] = {
-    HandWeaponMenu, PickPoleArm, PickMissileWeapon, PickKey, PickShield,
+    HandWeaponMenu, PickPoleArm, PickMissileWeapon, PickKey,   PickShield,
     PickArmor,      PickHelm,    PickMisc1,         PickMisc2,
 };
 constexpr EditorRoutine kMiscDispatch[] = {
@@ -45,9 +45,8 @@ constexpr EditorRoutine kMiscDispatch[] = {
 
 constexpr SubMenu kGeneral{" General Options ", "Name,Gender,Alignment,Race,Class,Age,City",
                            kGeneralDispatch};
-constexpr SubMenu kStats{" Statistics ",
-                         "Might,Intelligence,Personality,Endurance,Speed,Accuracy,Luck",
-                         kStatsDispatch};
+constexpr SubMenu kStats{
+    " Statistics ", "Might,Intelligence,Personality,Endurance,Speed,Accuracy,Luck", kStatsDispatch};
 constexpr SubMenu kCounters{" Counters ", "Gold,Gems,Food,HitPoints,SpellPoints,Experience",
                             kCountersDispatch};
 constexpr SubMenu kAccouterments{" Accouterments ",
@@ -146,20 +145,30 @@ void SelectCharacter(Editor& ed) {
 
 void MainMenu(Editor& ed) {
   for (;;) {
-    const std::string title =
-        " Thornvale II Editor:  " + ed.record().get(field::Name) + " ";
+    const std::string title = " Thornvale II Editor:  " + ed.record().get(field::Name) + " ";
     ed.win.drawwind(1, 1, 3, int16_t(menu_window_right(1, kMainMenuItems)), title, kMainWindow);
     int16_t start = 1;
     ed.win.MenuH(kMainWindow, kMainMenuItems, kItemFg, kHighlightFg, kHighlightBg, start,
                  ed.MainChoice);
     if (ed.MainChoice == EscapeResult) break;
     switch (ed.MainChoice) {
-      case 1: GeneralMenu(ed); break;
-      case 2: StatsMenu(ed); break;
-      case 3: CountersMenu(ed); break;
-      case 4: AccoutermentsMenu(ed); break;
-      case 5: MiscMenu(ed); break;
-      default: break;
+      case 1:
+        GeneralMenu(ed);
+        break;
+      case 2:
+        StatsMenu(ed);
+        break;
+      case 3:
+        CountersMenu(ed);
+        break;
+      case 4:
+        AccoutermentsMenu(ed);
+        break;
+      case 5:
+        MiscMenu(ed);
+        break;
+      default:
+        break;
     }
   }
 

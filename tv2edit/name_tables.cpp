@@ -10,7 +10,8 @@ namespace {
 // Conditions (12047, 12048), special skills (12049 to 12051), items
 // (12052 to 12094), then the end mark.
 constexpr DataLine kNameLines[] = {
-    {12047, " Good       , Cursed     , Silenced   , Diseased   , Poisoned   , Asleep     , Paralyzed  "},
+    {12047,
+     " Good       , Cursed     , Silenced   , Diseased   , Poisoned   , Asleep     , Paralyzed  "},
     {12048, " Unconscious, Dead       , Stone      , Eradicated "},
     {12049, " None        , Arms Master , Athlete     , Cartographer, Crusader    , Diplomat    "},
     {12050, " Gambler     , Gladiator   , Hero/Heroine, Linguist    , Merchant    , Mountaineer "},
@@ -110,10 +111,8 @@ std::string DataReader::take_item() {
   // Past the comma that follows; an item that reached the end of its line
   // moves on to the next line (after a comma at the end, one empty item is left).
   while (pos_ < text.size() && text[pos_] == ' ') ++pos_;
-  if (pos_ < text.size() && text[pos_] == ',')
-    ++pos_;
-  else if (pos_ >= text.size())
-    next_line();
+  if (pos_ < text.size() && text[pos_] == ',') ++pos_;
+  else if (pos_ >= text.size()) next_line();
   return item;
 }
 
@@ -121,7 +120,8 @@ void ReadNameTables(NameTables& tables, const DataReader::Fail& fail,
                     std::span<const DataLine> lines) {
   DataReader reader(lines, fail);
   reader.set_position(12047);
-  for (int i = 1; i <= tables.ConditionNames.kEntries; ++i) tables.ConditionNames[i] = reader.take_item();
+  for (int i = 1; i <= tables.ConditionNames.kEntries; ++i)
+    tables.ConditionNames[i] = reader.take_item();
   reader.set_position(12049);
   for (int i = 1; i <= tables.SkillNames.kEntries; ++i) tables.SkillNames[i] = reader.take_item();
   reader.set_position(12052);

@@ -36,11 +36,16 @@ std::string_view roster_failure_text(uint16_t dos_error) {
     case kErrLockViolation:
     case pc::kErrWriteProtect:
       return failure::kPermissionDenied;
-    case pc::kErrTooManyOpenFiles: return failure::kTooManyFiles;
-    case kErrDriveNotReady: return failure::kDiskNotReady;
-    case kErrUnknownMedia: return failure::kDiskMedia;
-    case pc::kErrWriteFault: return failure::kDeviceFault;
-    case kErrInvalidDrive: return failure::kDeviceUnavailable;
+    case pc::kErrTooManyOpenFiles:
+      return failure::kTooManyFiles;
+    case kErrDriveNotReady:
+      return failure::kDiskNotReady;
+    case kErrUnknownMedia:
+      return failure::kDiskMedia;
+    case pc::kErrWriteFault:
+      return failure::kDeviceFault;
+    case kErrInvalidDrive:
+      return failure::kDeviceUnavailable;
     default:
       if (dos_error >= kErrUnknownUnit && dos_error <= pc::kErrGeneralFailure)
         return failure::kDeviceIo;

@@ -31,7 +31,8 @@ inline constexpr FieldView Gender{12, 1};
 inline constexpr FieldView Alignment{13, 1};
 inline constexpr FieldView Race{14, 1};
 inline constexpr FieldView Class{15, 1};
-inline constexpr FieldView StatCopy{16, 6};  // Might, Intelligence, Personality, Speed, Accuracy, Luck
+inline constexpr FieldView StatCopy{16,
+                                    6};  // Might, Intelligence, Personality, Speed, Accuracy, Luck
 inline constexpr FieldView Thievery{30, 1};
 inline constexpr FieldView Age{33, 1};
 inline constexpr FieldView Food{37, 1};

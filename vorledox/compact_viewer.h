@@ -14,7 +14,7 @@ namespace vorledox {
 inline constexpr uint16_t kNameField = 186;    // row 2, column 14
 inline constexpr uint16_t kPromptField = 486;  // row 4, columns 4 to 77
 inline constexpr int kPromptCells = 74;
-inline constexpr uint16_t kTextArea = 960;     // row 7, column 1
+inline constexpr uint16_t kTextArea = 960;  // row 7, column 1
 inline constexpr int kTextRows = 15;
 inline constexpr int kRowCells = 80;
 inline constexpr uint8_t kAttrScreen = 0x07;

@@ -22,12 +22,9 @@ const char kNotFound[] = " not found\0\r\n$";
 const size_t kNotFoundSize = sizeof kNotFound - 1;
 
 const CompactViewer::KeyBinding CompactViewer::char_key_table[] = {
-    {kEsc, &CompactViewer::cv_quit},
-    {'S', &CompactViewer::cv_search},
-    {'s', &CompactViewer::cv_search},
-    {'P', &CompactViewer::cv_print_document},
-    {'p', &CompactViewer::cv_print_document},
-    {0, nullptr},
+    {kEsc, &CompactViewer::cv_quit},          {'S', &CompactViewer::cv_search},
+    {'s', &CompactViewer::cv_search},         {'P', &CompactViewer::cv_print_document},
+    {'p', &CompactViewer::cv_print_document}, {0, nullptr},
 };
 
 const CompactViewer::KeyBinding CompactViewer::scan_key_table[] = {

@@ -93,8 +93,7 @@ void CompactViewer::cv_search() {
 
 void CompactViewer::cv_print_document() {
   cv_clear_prompt();
-  cv_put_string("Are you sure you want to print the document? [Y/N]: ", kPromptField,
-                kAttrPrompt);
+  cv_put_string("Are you sure you want to print the document? [Y/N]: ", kPromptField, kAttrPrompt);
   if (ask_yes_no() == 'N') {
     cv_clear_prompt();
     return;

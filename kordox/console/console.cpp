@@ -15,9 +15,7 @@ void ConsoleLib::window(int left, int top, int right, int bottom) {
   m_.set_cursor_pos(uint8_t(top - 1), uint8_t(left - 1));
 }
 
-void ConsoleLib::text_colour(int colour) {
-  attr_ = uint8_t((attr_ & 0x70) | (colour & 0x8F));
-}
+void ConsoleLib::text_colour(int colour) { attr_ = uint8_t((attr_ & 0x70) | (colour & 0x8F)); }
 
 void ConsoleLib::text_background(int colour) {
   attr_ = uint8_t((attr_ & 0x8F) | ((colour & 7) << 4));
@@ -41,9 +39,15 @@ int ConsoleLib::where_y() const { return m_.get_cursor().row + 1 - (top_ - 1); }
 void ConsoleLib::set_cursor_type(CursorType t) {
   bool mono = m_.mode() == 7;
   switch (t) {
-    case CursorType::None: m_.set_cursor_shape(0x20, 0x00); break;
-    case CursorType::Normal: m_.set_cursor_shape(mono ? 0x0B : 0x06, mono ? 0x0C : 0x07); break;
-    case CursorType::Solid: m_.set_cursor_shape(0x00, mono ? 0x0C : 0x07); break;
+    case CursorType::None:
+      m_.set_cursor_shape(0x20, 0x00);
+      break;
+    case CursorType::Normal:
+      m_.set_cursor_shape(mono ? 0x0B : 0x06, mono ? 0x0C : 0x07);
+      break;
+    case CursorType::Solid:
+      m_.set_cursor_shape(0x00, mono ? 0x0C : 0x07);
+      break;
   }
 }
 
@@ -51,12 +55,18 @@ void ConsoleLib::put_char(uint8_t c) {
   auto cur = m_.get_cursor();
   int row = cur.row + 1, col = cur.col + 1;
   switch (c) {
-    case '\a': m_.beep(); return;
+    case '\a':
+      m_.beep();
+      return;
     case '\b':
       if (col > left_) --col;
       break;
-    case '\r': col = left_; break;
-    case '\n': ++row; break;
+    case '\r':
+      col = left_;
+      break;
+    case '\n':
+      ++row;
+      break;
     default: {
       uint16_t off = uint16_t(((row - 1) * 80 + (col - 1)) * 2);
       m_.poke(m_.text_segment(), off, c);
@@ -97,8 +107,7 @@ int ConsoleLib::print(const char* fmt, ...) {
   return n;
 }
 
-bool ConsoleLib::move_text(int left, int top, int right, int bottom, int dest_left,
-                           int dest_top) {
+bool ConsoleLib::move_text(int left, int top, int right, int bottom, int dest_left, int dest_top) {
   int w = right - left + 1, h = bottom - top + 1;
   auto on_screen = [](int l, int t, int r, int b) {
     return l >= 1 && t >= 1 && r <= 80 && b <= 25 && l <= r && t <= b;

@@ -22,8 +22,8 @@ class ConsoleLib {
   // The console window, 1-based screen columns and rows, inclusive.
   // Output wraps and scrolls inside it. Invalid windows are ignored.
   void window(int left, int top, int right, int bottom);
-  void text_colour(int colour);       // foreground 0-15 (bit 7 of 16+ blinks)
-  void text_background(int colour);   // background 0-7
+  void text_colour(int colour);      // foreground 0-15 (bit 7 of 16+ blinks)
+  void text_background(int colour);  // background 0-7
   void text_attribute(uint8_t attr) { attr_ = attr; }
   uint8_t attribute() const { return attr_; }
   // Blanks the window in the current attribute; cursor to its top left.

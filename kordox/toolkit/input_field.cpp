@@ -17,8 +17,8 @@ size_t text_length(std::span<const char> s) {
 }
 
 bool ends_at_once(int16_t key) {
-  return key == key_enter || key == key_esc || (key >= key_f1 && key <= key_f6) ||
-         key == key_up || key == key_pgup || key == key_down || key == key_pgdn;
+  return key == key_enter || key == key_esc || (key >= key_f1 && key <= key_f6) || key == key_up ||
+         key == key_pgup || key == key_down || key == key_pgdn;
 }
 
 bool printable(int16_t key) { return key >= 0x20 && key <= 0x7E; }

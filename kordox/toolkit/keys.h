@@ -27,28 +27,32 @@ inline constexpr int16_t key_enter = 0x0D;
 inline constexpr int16_t key_ctrl_x = 0x18;
 inline constexpr int16_t key_esc = 0x1B;
 inline constexpr int16_t key_space = 0x20;
-inline constexpr int16_t key_f1 = extended_key_code(0x3B);  // 159
-inline constexpr int16_t key_f2 = extended_key_code(0x3C);  // 160
-inline constexpr int16_t key_f6 = extended_key_code(0x40);  // 164
-inline constexpr int16_t key_home = extended_key_code(0x47);  // 171
-inline constexpr int16_t key_up = extended_key_code(0x48);    // 172
-inline constexpr int16_t key_pgup = extended_key_code(0x49);  // 173
-inline constexpr int16_t key_left = extended_key_code(0x4B);  // 175
+inline constexpr int16_t key_f1 = extended_key_code(0x3B);     // 159
+inline constexpr int16_t key_f2 = extended_key_code(0x3C);     // 160
+inline constexpr int16_t key_f6 = extended_key_code(0x40);     // 164
+inline constexpr int16_t key_home = extended_key_code(0x47);   // 171
+inline constexpr int16_t key_up = extended_key_code(0x48);     // 172
+inline constexpr int16_t key_pgup = extended_key_code(0x49);   // 173
+inline constexpr int16_t key_left = extended_key_code(0x4B);   // 175
 inline constexpr int16_t key_right = extended_key_code(0x4D);  // 177
-inline constexpr int16_t key_end = extended_key_code(0x4F);   // 179
-inline constexpr int16_t key_down = extended_key_code(0x50);  // 180
-inline constexpr int16_t key_pgdn = extended_key_code(0x51);  // 181
-inline constexpr int16_t key_del = extended_key_code(0x53);   // 183
+inline constexpr int16_t key_end = extended_key_code(0x4F);    // 179
+inline constexpr int16_t key_down = extended_key_code(0x50);   // 180
+inline constexpr int16_t key_pgdn = extended_key_code(0x51);   // 181
+inline constexpr int16_t key_del = extended_key_code(0x53);    // 183
 
 using key_set = std::string_view;
 
 // The key sets of the viewer.
 // The input field's plain keys: Enter, Backspace, ESC and 20h to 7Eh.
-inline constexpr key_set field_plain_keys{"\r\b\x1b" "S ..~"};
+inline constexpr key_set field_plain_keys{
+    "\r\b\x1b"
+    "S ..~"};
 // The input field's extended keys: Home, Left, Right, End, Del.
 inline constexpr key_set field_extended_keys{"GKMOS"};
 // The input field's first key also takes F1 to F6, Up, PgUp, Down, PgDn.
-inline constexpr key_set field_first_extended_keys{";..@HIPQ" "GKMOS"};
+inline constexpr key_set field_first_extended_keys{
+    ";..@HIPQ"
+    "GKMOS"};
 // Enter and ESC.
 inline constexpr key_set enter_esc_keys{"\r\x1b"};
 // Up and Down (scan codes).

@@ -36,7 +36,8 @@ int16_t colour_code_number(std::string_view digits) {
     ++i;
   }
   int value = 0;
-  for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) value = value * 10 + (digits[i] - '0');
+  for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
+    value = value * 10 + (digits[i] - '0');
   return int16_t(negative ? -value : value);
 }
 
@@ -181,7 +182,8 @@ void window_clear(toolkit& tk, text_window& w) {
 void window_goto(toolkit& tk, text_window& w, int16_t x, int16_t y) {
   int16_t col = add16(w.left, x), row = add16(w.top, y);
   w.write_cell = cell_index(col, row);
-  if (col >= 1 && col <= kScreenColumns && row >= 1 && row <= kScreenRows) tk.console.goto_xy(col, row);
+  if (col >= 1 && col <= kScreenColumns && row >= 1 && row <= kScreenRows)
+    tk.console.goto_xy(col, row);
 }
 
 void window_put_char(toolkit& tk, text_window& w, int16_t ch, int16_t x, int16_t y) {

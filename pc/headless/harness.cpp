@@ -181,10 +181,8 @@ void Harness::on_yield(Machine& m, Yield why, uint64_t until_us) {
     if (!input_.empty()) {
       Input in = input_.front();
       input_.pop_front();
-      if (in.mouse)
-        m.add_mouse_motion(in.dx, in.dy);
-      else
-        m.push_key(in.ch, in.scan);
+      if (in.mouse) m.add_mouse_motion(in.dx, in.dy);
+      else m.push_key(in.ch, in.scan);
       return;
     }
     waiting = true;
@@ -237,7 +235,8 @@ void Harness::resume(Goal goal, uint64_t value) {
     cv_.notify_all();
   }
   bool done = cv_.wait_for(lk, guard_, [&] { return state_ != State::Running; });
-  if (!done) throw std::runtime_error("headless: the program neither waits nor ends within the guard");
+  if (!done)
+    throw std::runtime_error("headless: the program neither waits nor ends within the guard");
   if (!error_.empty()) throw std::runtime_error("headless: the program failed: " + error_);
 }
 
@@ -328,7 +327,8 @@ void Harness::dump_png(const std::filesystem::path& file) const {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       auto c = m_->get_dac(pixel(x, y));
-      for (int k = 0; k < 3; ++k) line[size_t(x * 3 + k)] = uint8_t((c[size_t(k)] << 2) | (c[size_t(k)] >> 4));
+      for (int k = 0; k < 3; ++k)
+        line[size_t(x * 3 + k)] = uint8_t((c[size_t(k)] << 2) | (c[size_t(k)] >> 4));
     }
     png_write_row(png, line.data());
   }

@@ -14,14 +14,15 @@ namespace {
 constexpr char kAscii[257] =
     " oo*****o#o*****"  // 00h: faces, suits, bullets, gender signs, notes
     "><|!PS_|^v><L-^v"  // 10h: triangles, arrows, pilcrow, section sign
-    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAA"  // 80h: accented letters
-    "EaAooouuyOUcLYPf"  // 90h
-    "aiounNao?--//!<>"  // A0h
-    ":%#|++++++|+++++"  // B0h: shades, single and double lines
-    "++++-++++++++=++"  // C0h
-    "+++++++++++#####"  // D0h: lines, blocks
-    "aBGpSsutFOOd8fen"  // E0h: Greek letters, infinity, intersection
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"   // 80h: accented letters
+    "EaAooouuyOUcLYPf"   // 90h
+    "aiounNao?--//!<>"   // A0h
+    ":%#|++++++|+++++"   // B0h: shades, single and double lines
+    "++++-++++++++=++"   // C0h
+    "+++++++++++#####"   // D0h: lines, blocks
+    "aBGpSsutFOOd8fen"   // E0h: Greek letters, infinity, intersection
     "=+><()/~o..vn2# ";  // F0h: signs, degree, dots, root, square
 static_assert(std::string_view(kAscii).size() == 256);
 
@@ -31,17 +32,15 @@ struct LineDrawing {
   const char* letters;
 };
 constexpr LineDrawing kLineDrawing[] = {
-    {0x04, "`"},  {0x07, "~"},  {0x18, "-"},  {0x19, "."},  {0x1A, "+"},  {0x1B, ","},
-    {0x9C, "}"},  {0xB0, "a"},  {0xB1, "a"},  {0xB2, "ha"}, {0xB3, "x"},  {0xB4, "u"},
-    {0xB5, "u"},  {0xB6, "u"},  {0xB7, "k"},  {0xB8, "k"},  {0xB9, "u"},  {0xBA, "x"},
-    {0xBB, "k"},  {0xBC, "j"},  {0xBD, "j"},  {0xBE, "j"},  {0xBF, "k"},  {0xC0, "m"},
-    {0xC1, "v"},  {0xC2, "w"},  {0xC3, "t"},  {0xC4, "q"},  {0xC5, "n"},  {0xC6, "t"},
-    {0xC7, "t"},  {0xC8, "m"},  {0xC9, "l"},  {0xCA, "v"},  {0xCB, "w"},  {0xCC, "t"},
-    {0xCD, "q"},  {0xCE, "n"},  {0xCF, "v"},  {0xD0, "v"},  {0xD1, "w"},  {0xD2, "w"},
-    {0xD3, "m"},  {0xD4, "m"},  {0xD5, "l"},  {0xD6, "l"},  {0xD7, "n"},  {0xD8, "n"},
-    {0xD9, "j"},  {0xDA, "l"},  {0xDB, "0a"}, {0xDC, "0"},  {0xDD, "0"},  {0xDE, "0"},
-    {0xDF, "0"},  {0xE3, "{"},  {0xF1, "g"},  {0xF2, "z"},  {0xF3, "y"},  {0xF8, "f"},
-    {0xF9, "~"},  {0xFA, "~"},
+    {0x04, "`"}, {0x07, "~"},  {0x18, "-"},  {0x19, "."}, {0x1A, "+"}, {0x1B, ","}, {0x9C, "}"},
+    {0xB0, "a"}, {0xB1, "a"},  {0xB2, "ha"}, {0xB3, "x"}, {0xB4, "u"}, {0xB5, "u"}, {0xB6, "u"},
+    {0xB7, "k"}, {0xB8, "k"},  {0xB9, "u"},  {0xBA, "x"}, {0xBB, "k"}, {0xBC, "j"}, {0xBD, "j"},
+    {0xBE, "j"}, {0xBF, "k"},  {0xC0, "m"},  {0xC1, "v"}, {0xC2, "w"}, {0xC3, "t"}, {0xC4, "q"},
+    {0xC5, "n"}, {0xC6, "t"},  {0xC7, "t"},  {0xC8, "m"}, {0xC9, "l"}, {0xCA, "v"}, {0xCB, "w"},
+    {0xCC, "t"}, {0xCD, "q"},  {0xCE, "n"},  {0xCF, "v"}, {0xD0, "v"}, {0xD1, "w"}, {0xD2, "w"},
+    {0xD3, "m"}, {0xD4, "m"},  {0xD5, "l"},  {0xD6, "l"}, {0xD7, "n"}, {0xD8, "n"}, {0xD9, "j"},
+    {0xDA, "l"}, {0xDB, "0a"}, {0xDC, "0"},  {0xDD, "0"}, {0xDE, "0"}, {0xDF, "0"}, {0xE3, "{"},
+    {0xF1, "g"}, {0xF2, "z"},  {0xF3, "y"},  {0xF8, "f"}, {0xF9, "~"}, {0xFA, "~"},
 };
 
 char* put_string(char* p, const char* s) {

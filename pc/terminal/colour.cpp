@@ -33,9 +33,7 @@ Rgb dac_rgb(uint8_t r6, uint8_t g6, uint8_t b6) {
   return (up(r6) << 16) | (up(g6) << 8) | up(b6);
 }
 
-unsigned pc_to_ansi(unsigned i) {
-  return (i & 0x0A) | ((i & 1) << 2) | ((i & 4) >> 2);
-}
+unsigned pc_to_ansi(unsigned i) { return (i & 0x0A) | ((i & 1) << 2) | ((i & 4) >> 2); }
 
 Rgb palette_256_rgb(unsigned index) {
   if (index < 16) return kPcText[pc_to_ansi(index & 15)];
@@ -84,11 +82,14 @@ unsigned nearest_pc16(Rgb c) {
 
 TermColour term_colour(ColourMode mode, Rgb c) {
   switch (mode) {
-    case ColourMode::Direct: return c & 0xFFFFFF;
-    case ColourMode::Ansi256: return nearest_256(c);
+    case ColourMode::Direct:
+      return c & 0xFFFFFF;
+    case ColourMode::Ansi256:
+      return nearest_256(c);
     case ColourMode::Ansi16:
     case ColourMode::Ansi8:
-    case ColourMode::NoColour: return pc_to_ansi(nearest_pc16(c));
+    case ColourMode::NoColour:
+      return pc_to_ansi(nearest_pc16(c));
   }
   return kDefaultColour;
 }

@@ -11,10 +11,10 @@ namespace pc::terminal {
 
 // What the terminal can show.
 enum class ColourMode {
-  Direct,  // 24-bit colour
-  Ansi256,  // the xterm 256-colour palette
-  Ansi16,  // the eight ANSI colours and their bright forms
-  Ansi8,  // the eight ANSI colours; a bright foreground is bold
+  Direct,    // 24-bit colour
+  Ansi256,   // the xterm 256-colour palette
+  Ansi16,    // the eight ANSI colours and their bright forms
+  Ansi8,     // the eight ANSI colours; a bright foreground is bold
   NoColour,  // no colours: bold and reverse stand for them
 };
 

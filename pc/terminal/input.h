@@ -55,7 +55,7 @@ class InputParser {
   uint64_t timeout_us_;
   std::string pending_;
   uint64_t pending_since_ = 0;
-  bool discarding_ = false;  // skipping the rest of an over-long sequence
+  bool discarding_ = false;                  // skipping the rest of an over-long sequence
   bool discard_intermediates_only_ = false;  // its parameters have ended
   std::deque<InputEvent> events_;
 };

@@ -11,26 +11,32 @@ namespace {
 // ---- the tables ---------------------------------------------------------
 
 constexpr CapKey kTerminfoKeys[] = {
-    {"kcuu1", "Up"},        {"kcud1", "Down"},       {"kcub1", "Left"},
-    {"kcuf1", "Right"},     {"khome", "Home"},       {"kend", "End"},
-    {"kpp", "PgUp"},        {"knp", "PgDn"},         {"kich1", "Ins"},
-    {"kdch1", "Del"},       {"kcbt", "Shift+Tab"},   {"kf1", "F1"},
-    {"kf2", "F2"},          {"kf3", "F3"},           {"kf4", "F4"},
-    {"kf5", "F5"},          {"kf6", "F6"},           {"kf7", "F7"},
-    {"kf8", "F8"},          {"kf9", "F9"},           {"kf10", "F10"},
-    {"kf11", "F11"},        {"kf12", "F12"},         {"kLFT5", "Ctrl+Left"},
-    {"kRIT5", "Ctrl+Right"}, {"kHOM5", "Ctrl+Home"}, {"kEND5", "Ctrl+End"},
-    {"kPRV5", "Ctrl+PgUp"}, {"kNXT5", "Ctrl+PgDn"},
+    {"kcuu1", "Up"},         {"kcud1", "Down"},      {"kcub1", "Left"},     {"kcuf1", "Right"},
+    {"khome", "Home"},       {"kend", "End"},        {"kpp", "PgUp"},       {"knp", "PgDn"},
+    {"kich1", "Ins"},        {"kdch1", "Del"},       {"kcbt", "Shift+Tab"}, {"kf1", "F1"},
+    {"kf2", "F2"},           {"kf3", "F3"},          {"kf4", "F4"},         {"kf5", "F5"},
+    {"kf6", "F6"},           {"kf7", "F7"},          {"kf8", "F8"},         {"kf9", "F9"},
+    {"kf10", "F10"},         {"kf11", "F11"},        {"kf12", "F12"},       {"kLFT5", "Ctrl+Left"},
+    {"kRIT5", "Ctrl+Right"}, {"kHOM5", "Ctrl+Home"}, {"kEND5", "Ctrl+End"}, {"kPRV5", "Ctrl+PgUp"},
+    {"kNXT5", "Ctrl+PgDn"},
 };
 
 // Forms outside the CSI/SS3 final-byte and CSI n ~ scheme below.
 constexpr SeqKey kBuiltinSequences[] = {
     {"\x1b[Z", "Shift+Tab"},
     // Linux console function keys.
-    {"\x1b[[A", "F1"}, {"\x1b[[B", "F2"}, {"\x1b[[C", "F3"}, {"\x1b[[D", "F4"}, {"\x1b[[E", "F5"},
+    {"\x1b[[A", "F1"},
+    {"\x1b[[B", "F2"},
+    {"\x1b[[C", "F3"},
+    {"\x1b[[D", "F4"},
+    {"\x1b[[E", "F5"},
     // rxvt: Shift+cursor (the PC ignores Shift there) and Ctrl+cursor.
-    {"\x1b[a", "Up"}, {"\x1b[b", "Down"}, {"\x1b[c", "Right"}, {"\x1b[d", "Left"},
-    {"\x1bOc", "Ctrl+Right"}, {"\x1bOd", "Ctrl+Left"},
+    {"\x1b[a", "Up"},
+    {"\x1b[b", "Down"},
+    {"\x1b[c", "Right"},
+    {"\x1b[d", "Left"},
+    {"\x1bOc", "Ctrl+Right"},
+    {"\x1bOd", "Ctrl+Left"},
 };
 
 // CSI or SS3 with one final byte.
@@ -39,8 +45,8 @@ struct FinalKey {
   std::string_view key;
 };
 constexpr FinalKey kFinalKeys[] = {
-    {'A', "Up"},   {'B', "Down"}, {'C', "Right"}, {'D', "Left"}, {'H', "Home"},
-    {'F', "End"},  {'P', "F1"},   {'Q', "F2"},    {'R', "F3"},   {'S', "F4"},
+    {'A', "Up"},  {'B', "Down"}, {'C', "Right"}, {'D', "Left"}, {'H', "Home"},
+    {'F', "End"}, {'P', "F1"},   {'Q', "F2"},    {'R', "F3"},   {'S', "F4"},
 };
 
 // SS3 of the application keypad (what smkx turns on): the character and the
@@ -50,10 +56,10 @@ struct KeypadKey {
   uint8_t ch, scan;
 };
 constexpr KeypadKey kKeypad[] = {
-    {'p', '0', 0x52}, {'q', '1', 0x4F}, {'r', '2', 0x50}, {'s', '3', 0x51}, {'t', '4', 0x4B},
-    {'u', '5', 0x4C}, {'v', '6', 0x4D}, {'w', '7', 0x47}, {'x', '8', 0x48}, {'y', '9', 0x49},
-    {'n', '.', 0x53}, {'k', '+', 0x4E}, {'m', '-', 0x4A}, {'j', '*', 0x37}, {'o', '/', 0x35},
-    {'M', 0x0D, 0x1C},
+    {'p', '0', 0x52}, {'q', '1', 0x4F}, {'r', '2', 0x50}, {'s', '3', 0x51},
+    {'t', '4', 0x4B}, {'u', '5', 0x4C}, {'v', '6', 0x4D}, {'w', '7', 0x47},
+    {'x', '8', 0x48}, {'y', '9', 0x49}, {'n', '.', 0x53}, {'k', '+', 0x4E},
+    {'m', '-', 0x4A}, {'j', '*', 0x37}, {'o', '/', 0x35}, {'M', 0x0D, 0x1C},
 };
 
 // CSI n ~.
@@ -62,10 +68,9 @@ struct TildeKey {
   std::string_view key;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, "Home"}, {2, "Ins"},  {3, "Del"},  {4, "End"},  {5, "PgUp"}, {6, "PgDn"},
-    {7, "Home"}, {8, "End"},  {11, "F1"},  {12, "F2"},  {13, "F3"},  {14, "F4"},
-    {15, "F5"},  {17, "F6"},  {18, "F7"},  {19, "F8"},  {20, "F9"},  {21, "F10"},
-    {23, "F11"}, {24, "F12"},
+    {1, "Home"}, {2, "Ins"}, {3, "Del"}, {4, "End"},  {5, "PgUp"}, {6, "PgDn"}, {7, "Home"},
+    {8, "End"},  {11, "F1"}, {12, "F2"}, {13, "F3"},  {14, "F4"},  {15, "F5"},  {17, "F6"},
+    {18, "F7"},  {19, "F8"}, {20, "F9"}, {21, "F10"}, {23, "F11"}, {24, "F12"},
 };
 
 // Control bytes with a key of their own; the rest of 01h-1Ah are Ctrl+letter.
@@ -74,7 +79,9 @@ struct ControlKey {
   std::string_view key;
 };
 constexpr ControlKey kControlKeys[] = {
-    {0x09, "Tab"}, {0x0D, "Enter"}, {0x7F, "Backspace"},
+    {0x09, "Tab"},
+    {0x0D, "Enter"},
+    {0x7F, "Backspace"},
 };
 
 // The cursor block, on which the PC ignores Shift.
@@ -155,11 +162,15 @@ std::optional<KeyDef> KeyMap::char_key(uint32_t code, unsigned mods) const {
     case 0x0D:
       if (mods == kCtrl) return named("Ctrl+Enter");
       return mods == 0 ? named("Enter") : std::nullopt;
-    case 0x09: return modified_key("Tab", mods);
-    case 0x1B: return mods == 0 ? named("Esc") : std::nullopt;
+    case 0x09:
+      return modified_key("Tab", mods);
+    case 0x1B:
+      return mods == 0 ? named("Esc") : std::nullopt;
     case 0x08:
-    case 0x7F: return mods == 0 ? named("Backspace") : std::nullopt;
-    default: break;
+    case 0x7F:
+      return mods == 0 ? named("Backspace") : std::nullopt;
+    default:
+      break;
   }
   if (mods == kCtrl) return letter_key("Ctrl+", code);
   if (mods == kAlt) return letter_key("Alt+", code);

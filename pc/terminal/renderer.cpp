@@ -116,8 +116,7 @@ Cell text_cell(const TextLook& look, ColourMode mode, unsigned screen_bg) {
 }
 
 Cell text_cell(const TextLook& look, ColourMatcher& colours, unsigned screen_bg) {
-  return make_text_cell(look, colours.mode(), screen_bg,
-                        [&colours](Rgb c) { return colours(c); });
+  return make_text_cell(look, colours.mode(), screen_bg, [&colours](Rgb c) { return colours(c); });
 }
 
 unsigned screen_background(const uint8_t* text, bool mono) {
@@ -281,7 +280,6 @@ bool may_be_wide(char32_t u) {
   return u == 0x203C || (u >= 0x2194 && u <= 0x2199) || (u >= 0x2600 && u <= 0x27BF);
 }
 
-
 Renderer::Renderer(Options o) : opts_(o), colours_(o.colour) { resize(80, 25); }
 
 void Renderer::resize(int cols, int rows) {
@@ -321,10 +319,8 @@ void Renderer::use_area(const Area& a) {
 void Renderer::compose(const Frame& f, bool blink_phase_on) {
   want_cursor_ = CursorLook{};
   blink_ = false;
-  if (f.mode == 0x13)
-    compose_graphics(f);
-  else
-    compose_text(f, blink_phase_on);
+  if (f.mode == 0x13) compose_graphics(f);
+  else compose_text(f, blink_phase_on);
 }
 
 void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
@@ -410,8 +406,7 @@ void Renderer::compose_graphics(const Frame& f) {
   bool any = all;
   for (int y = 0; y < kPixH; ++y) {
     const size_t at = size_t(y * kPixW);
-    changed[size_t(y)] =
-        all || std::memcmp(&last_pixels_[at], &f.pixels[at], size_t(kPixW)) != 0;
+    changed[size_t(y)] = all || std::memcmp(&last_pixels_[at], &f.pixels[at], size_t(kPixW)) != 0;
     any |= changed[size_t(y)];
   }
   if (!any) return;
@@ -578,8 +573,9 @@ void Renderer::go_to_cell(std::string& out, int r, int c) {
 void Renderer::set_sgr(std::string& out, const Cell& c) {
   char buf[kMaxOwnSgr + 64];
   append(out, buf,
-         own() ? put_own_look(buf, opts_.strings, opts_.charset, sgr_, line_drawing_, c, !sgr_known_)
-               : put_sgr(buf, opts_.colour, sgr_, c, !sgr_known_));
+         own()
+             ? put_own_look(buf, opts_.strings, opts_.charset, sgr_, line_drawing_, c, !sgr_known_)
+             : put_sgr(buf, opts_.colour, sgr_, c, !sgr_known_));
   sgr_known_ = true;
 }
 
@@ -721,7 +717,11 @@ void Renderer::scroll_moved_rows(std::string& out) {
     append(out, buf, put_csi_count(buf, a, best_k > 0 ? 'S' : 'T'));
   } else {
     move_to(out, area_.top + (best_k > 0 ? best_bottom : best_top), area_.left);
-    for (int i = 0; i < a; ++i) out += best_k > 0 ? "\x1b" "D" : "\x1b" "M";
+    for (int i = 0; i < a; ++i)
+      out += best_k > 0 ? "\x1b"
+                          "D"
+                        : "\x1b"
+                          "M";
   }
 
   auto row = [&](int r) { return have_.begin() + ptrdiff_t(r) * area_.cols; };
@@ -749,7 +749,7 @@ bool Renderer::erase_blanks(std::string& out, int row, int& col) {
     if (!(c == have_at(row, end))) last = end;
   }
   const int n = last - col + 1;  // the blanks that writing would cost
-  bool more = false;  // cells after the run that change
+  bool more = false;             // cells after the run that change
   for (int c = end; c < area_.cols && !more; ++c) more = !(want_at(row, c) == have_at(row, c));
   // Erasing to the end of the line also clears what lies right of the
   // drawn area, which must stay in the terminal's own background.

@@ -91,10 +91,10 @@ class Renderer {
  public:
   struct Options {
     ColourMode colour = ColourMode::Direct;
-    bool scroll = true;  // the terminal has scroll regions (DECSTBM)
+    bool scroll = true;           // the terminal has scroll regions (DECSTBM)
     bool scroll_by_count = true;  // ... and scrolls by a count (SU/SD)
-    bool line_erase = true;  // erases to the end of the line (EL)
-    bool char_erase = true;  // erases a count of characters (ECH)
+    bool line_erase = true;       // erases to the end of the line (EL)
+    bool char_erase = true;       // erases a count of characters (ECH)
     // Erasing and scrolling fill in the current background (terminfo bce);
     // without it only the terminal's own background is erased to.
     bool bce = false;
@@ -184,8 +184,8 @@ class Renderer {
   // Where the cursor is (the row can be known while the column is not).
   bool row_known_ = false, col_known_ = false;
   int cur_row_ = 0, cur_col_ = 0;
-  int cursor_visible_ = -1;  // -1 unknown
-  unsigned screen_bg_ = 0;  // the text page's own background
+  int cursor_visible_ = -1;    // -1 unknown
+  unsigned screen_bg_ = 0;     // the text page's own background
   bool line_drawing_ = false;  // the line-drawing set is on (off between frames)
   int cursor_shape_ = -1;
   // The scroll region the terminal has (terminal rows); -1: unknown.

@@ -59,8 +59,7 @@ size_t format_screen_dump(const uint8_t* text, uint8_t mode, ColourMode colour, 
     p = leave_line_drawing(p, charset, line_drawing);
     if (st.fg != kDefaultColour || st.bg != kDefaultColour || st.underline || st.bold ||
         st.reverse) {
-      if (own)
-        p = put_own_look(p, strings, charset, st, line_drawing, Cell{}, true);
+      if (own) p = put_own_look(p, strings, charset, st, line_drawing, Cell{}, true);
       else
         for (char ch : {'\x1b', '[', '0', 'm'}) *p++ = ch;
     }

@@ -20,8 +20,8 @@ struct TermStrings {
   static constexpr size_t kMaxAddress = 256;
   char* (*address)(char* p, int row, int col) = nullptr;
   // Each empty when the entry has none (or too long a one).
-  char clear[32] = {};  // clears the screen
-  char el[16] = {};  // erases to the end of the line
+  char clear[32] = {};                  // clears the screen
+  char el[16] = {};                     // erases to the end of the line
   char civis[16] = {}, cnorm[16] = {};  // hides and shows the cursor
   // The attributes: all off (also the only way to turn one off), bold,
   // reverse video (or standout), underline.

@@ -63,7 +63,8 @@ void TerminalFrontEnd::on_yield(Machine& m, Yield why, uint64_t until_us) {
       return;
     }
     case Yield::KeyWait:
-      wait_until(m, until_us > m.now_us() ? until_us : kForever, [&] { return m.keys_waiting() > 0; });
+      wait_until(m, until_us > m.now_us() ? until_us : kForever,
+                 [&] { return m.keys_waiting() > 0; });
       m.advance_time_to(host_.now_us());
       return;
     case Yield::Retrace:
@@ -172,7 +173,9 @@ void TerminalFrontEnd::deliver(Machine& m) {
         if (dx || dy) motion_.emplace_back(dx, dy);
         break;
       }
-      case InputEvent::Kind::Wheel: motion_.emplace_back(0, e->wheel * kMickeysPerRow); break;
+      case InputEvent::Kind::Wheel:
+        motion_.emplace_back(0, e->wheel * kMickeysPerRow);
+        break;
     }
     if (motion_.size() > kMaxMotion) {
       auto last = motion_.back();

@@ -36,8 +36,8 @@ namespace {
 // instead: a closed pipe or a file grown to its limit is an error of the
 // write.)
 constexpr int kFatalSignals[] = {
-    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,
-    SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGTERM,   SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,
+    SIGTRAP,   SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGIO
     SIGIO,
 #endif
@@ -142,7 +142,9 @@ void write_all(int fd, const char* p, size_t n) {
 void drain_input(int fd) {
   char buf[1024];
   for (int i = 0; i < 20; ++i) {
-    struct pollfd p {fd, POLLIN, 0};
+    struct pollfd p {
+      fd, POLLIN, 0
+    };
     if (::poll(&p, 1, 40) <= 0) break;
     if (::read(fd, buf, sizeof buf) <= 0) break;
   }
@@ -156,9 +158,8 @@ int terminal_cols(int fd) {
 }
 
 void print_dump(int fd, const uint8_t* text, uint8_t mode) {
-  size_t n =
-      format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump, g_em.charset,
-                         g_em.strings, terminal_cols(fd));
+  size_t n = format_screen_dump(text, mode, g_em.colour, g_em.dump, sizeof g_em.dump, g_em.charset,
+                                g_em.strings, terminal_cols(fd));
   write_all(fd, g_em.dump, n);
 }
 
@@ -331,10 +332,10 @@ ColourMode colour_mode() {
   const char* ct = std::getenv("COLORTERM");
   bool direct = (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) ||
                 tigetflag("RGB") > 0 || colours >= 0x1000000;
-  return direct ? ColourMode::Direct
+  return direct           ? ColourMode::Direct
          : colours >= 256 ? ColourMode::Ansi256
-         : colours >= 16 ? ColourMode::Ansi16
-                         : ColourMode::Ansi8;
+         : colours >= 16  ? ColourMode::Ansi16
+                          : ColourMode::Ansi8;
 }
 
 // The entry's cursor address, which the renderer's moves expand (some are
@@ -352,7 +353,8 @@ bool addresses_as_ansi() {
   g_cup = cap_string("cup");
   char buf[TermStrings::kMaxAddress];
   const std::string a(buf, size_t(address_by_cup(buf, 1, 2) - buf));
-  return a == "\x1b[2;3H" || a == "\x9b" "2;3H";
+  return a == "\x1b[2;3H" || a == "\x9b"
+                                  "2;3H";
 }
 
 // The strings a terminal that is not ANSI is drawn with, and its colours
@@ -498,13 +500,15 @@ void end_as_hangup() {
 Tty::Tty() {
   start_ns_ = monotonic_ns();
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) throw std::runtime_error(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
+  if (fd_ < 0)
+    throw std::runtime_error(std::string("no terminal: /dev/tty: ") + std::strerror(errno));
   if (fd_ <= 2) {
     // Not one of the standard descriptors, whatever the caller left open.
     int high = above_standard(fd_);
     ::close(fd_);
     fd_ = high;
-    if (fd_ < 0) throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
+    if (fd_ < 0)
+      throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
   }
   if (tcgetattr(fd_, &g_em.saved) != 0) {
     ::close(fd_);
@@ -611,8 +615,8 @@ Tty::Tty() {
     reset_modes_ = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
                    cap_string("smam") + "\x1b[?25h";
   leave_screen_ = screen_left();
-  std::string restore = reset_modes_ + cap_string("cnorm") + cap_string("rmkx") +
-                        cap_string("rmcup") + leave_screen_;
+  std::string restore =
+      reset_modes_ + cap_string("cnorm") + cap_string("rmkx") + cap_string("rmcup") + leave_screen_;
   g_em.restore_len = std::min(restore.size(), sizeof g_em.restore);
   std::memcpy(g_em.restore, restore.data(), g_em.restore_len);
   g_em.fd = fd_;
@@ -757,7 +761,8 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
     return false;
   }
   struct pollfd fds[3] = {{fd_, POLLIN, 0}, {g_em.wake[0], POLLIN, 0}, {watch_fd_, POLLIN, 0}};
-  struct timespec ts{}, *tp = nullptr;
+  struct timespec ts {
+  }, *tp = nullptr;
   if (timeout_us != kForever) {
     ts.tv_sec = time_t(timeout_us / 1000000);
     ts.tv_nsec = long(timeout_us % 1000000) * 1000;
@@ -812,7 +817,9 @@ std::string printable(std::string_view s) {
 }
 
 long FdSource::read_now(uint8_t* dst, size_t n) {
-  struct pollfd p {fd_, POLLIN, 0};
+  struct pollfd p {
+    fd_, POLLIN, 0
+  };
   int r = ::poll(&p, 1, 0);
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (r == 0 || n == 0) return 0;

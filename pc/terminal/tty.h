@@ -91,7 +91,7 @@ class Tty final : public Host {
   size_t typed_ahead_ = 0;
   struct termios program_mode_ {};
   std::string resume_setup_;
-  std::string reset_modes_;  // colours, cursor shape, region, wrap, cursor shown
+  std::string reset_modes_;   // colours, cursor shape, region, wrap, cursor shown
   std::string leave_screen_;  // the whole window's region, the last screen's place
   bool stdout_broken_ = false;
 };

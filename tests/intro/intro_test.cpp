@@ -72,7 +72,9 @@ class IntroRun {
   IntroRun(std::string_view text, std::array<uint8_t, 64000> picture = test_picture())
       : IntroRun(message_field(text), picture) {}
   IntroRun(const std::array<uint8_t, 4096>& field, std::array<uint8_t, 64000> picture)
-      : picture_(picture), palette_(test_palette()), field_(field),
+      : picture_(picture),
+        palette_(test_palette()),
+        field_(field),
         h_([this](pc::Machine& m) -> int {
           intro::intro_run(m, {picture_, palette_, field_});
         }) {
@@ -80,7 +82,8 @@ class IntroRun {
     pc::Machine& m = h_.machine();
     const pc::FarPtr font = m.font_info(3);
     for (int c = 0; c < 128; ++c)
-      for (int y = 0; y < 8; ++y) m.poke(font.seg, uint16_t(font.off + c * 8 + y), test_glyph_row(c, y));
+      for (int y = 0; y < 8; ++y)
+        m.poke(font.seg, uint16_t(font.off + c * 8 + y), test_glyph_row(c, y));
   }
 
   Harness& h() { return h_; }
@@ -162,7 +165,8 @@ TEST(IntroReveal, ScreenClearedAndPaletteLoadedBeforeTheFirstBand) {
   EXPECT_EQ(lit, 0);
   for (int i = 0; i < 256; ++i) {
     const auto rgb = h.dac(i);
-    for (int k = 0; k < 3; ++k) ASSERT_EQ(rgb[size_t(k)], intro::intro_palette[size_t(i * 3 + k)]) << "colour " << i;
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(rgb[size_t(k)], intro::intro_palette[size_t(i * 3 + k)]) << "colour " << i;
   }
 }
 
@@ -172,7 +176,8 @@ TEST(IntroReveal, BuiltInPictureCompleteAfterSeventyFiveRetraces) {
   ASSERT_FALSE(h.ended());
   int wrong = 0;
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) wrong += h.pixel(x, y) != intro::intro_picture[size_t(y * kWidth + x)];
+    for (int x = 0; x < kWidth; ++x)
+      wrong += h.pixel(x, y) != intro::intro_picture[size_t(y * kWidth + x)];
   EXPECT_EQ(wrong, 0);
 }
 
@@ -193,9 +198,9 @@ TEST(IntroReveal, BandsComeInThreeSweeps) {
     for (int y = 0; y < kHeight; ++y) {
       const bool shown = retrace_showing(y) <= n;
       int wrong = 0;
-      for (int x = 0; x < kWidth; ++x)
-        wrong += run.screen(x, y) != (shown ? run.pic(x, y) : 0);
-      EXPECT_EQ(wrong, 0) << "row " << y << (shown ? " should show the picture" : " should be colour 0");
+      for (int x = 0; x < kWidth; ++x) wrong += run.screen(x, y) != (shown ? run.pic(x, y) : 0);
+      EXPECT_EQ(wrong, 0) << "row " << y
+                          << (shown ? " should show the picture" : " should be colour 0");
     }
   }
 }
@@ -237,8 +242,7 @@ TEST(IntroScroller, FirstFrameShowsOnlyTheFirstCharactersLeftColumns) {
     for (int x = 0; x < kWidth; ++x) {
       if (x < 318)
         ASSERT_EQ(run.screen(x, kBandTop + r), run.pic(x, kBandTop + r)) << "column " << x;
-      else
-        letters += run.screen(x, kBandTop + r) == kLetter;
+      else letters += run.screen(x, kBandTop + r) == kLetter;
     }
   EXPECT_GT(letters, 0);
   expect_glyph_at(run, 'H', 318);
@@ -320,7 +324,10 @@ TEST(IntroScroller, MessageStartingWithTheEndMarkShowsOnlyThePicture) {
 }
 
 TEST(IntroScroller, CodesWithoutAGlyphShowAsBlanks) {
-  IntroRun run("A\x80" "B\xFF" "C");
+  IntroRun run(
+      "A\x80"
+      "B\xFF"
+      "C");
   // Whatever lies where the font table would go on past its 128 characters
   // is not taken for a glyph.
   pc::Machine& m = run.h().machine();
@@ -381,7 +388,8 @@ TEST(IntroKeys, NoKeyKeepsItRunning) {
 // ---- the built-in content ----------------------------------------------------------
 
 TEST(IntroContent, PaletteIsSixBit) {
-  for (size_t i = 0; i < intro::intro_palette.size(); ++i) ASSERT_LE(intro::intro_palette[i], 63) << i;
+  for (size_t i = 0; i < intro::intro_palette.size(); ++i)
+    ASSERT_LE(intro::intro_palette[i], 63) << i;
 }
 
 TEST(IntroContent, MessageFieldHoldsItsTextThenTheEndMark) {
@@ -414,7 +422,8 @@ TEST(IntroContent, BuiltInMessageScrollsInTheBiosFont) {
       const uint8_t want = set ? kLetter : intro::intro_picture[size_t(y * kWidth + x)];
       letters += set;
       if (h.pixel(x, y) != want && wrong++ < 3)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << int(h.pixel(x, y)) << ", expected " << int(want);
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << int(h.pixel(x, y)) << ", expected "
+                      << int(want);
     }
   EXPECT_GT(letters, 0);
 }

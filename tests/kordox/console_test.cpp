@@ -38,7 +38,8 @@ TEST(ConsoleLib, WindowOutputWrapsAndScrollsInsideIt) {
 TEST(ConsoleLib, MoveTextHandlesOverlap) {
   Machine m;
   kordox::ConsoleLib con(m);
-  for (int c = 1; c <= 10; ++c) m.poke(Machine::kColourText, uint16_t((c - 1) * 2), uint8_t('0' + c % 10));
+  for (int c = 1; c <= 10; ++c)
+    m.poke(Machine::kColourText, uint16_t((c - 1) * 2), uint8_t('0' + c % 10));
   ASSERT_TRUE(con.move_text(1, 1, 10, 1, 3, 1));
   EXPECT_EQ(cell(m, 1, 3) & 0xFF, '1');
   EXPECT_EQ(cell(m, 1, 12) & 0xFF, '0');

@@ -65,8 +65,8 @@ TEST(DoxBuilder, LineEnds) {
     const char* text;
     int lines;
   };
-  const Case cases[] = {{"\n", 1},         {"a", 1},     {"a\n", 1},     {"a\r\nb\r\n", 2},
-                        {"a\nb", 2},       {"a\n\n", 2}, {"\r\n\r\n", 2}};
+  const Case cases[] = {{"\n", 1},   {"a", 1},     {"a\n", 1},     {"a\r\nb\r\n", 2},
+                        {"a\nb", 2}, {"a\n\n", 2}, {"\r\n\r\n", 2}};
   for (const Case& c : cases) {
     auto r = build_document(c.text);
     ASSERT_TRUE(r.ok()) << c.text;
@@ -104,8 +104,8 @@ TEST(DoxBuilder, RefusesBadInputWithLineAndReason) {
       {"\xe2\x82\xac\n", 1, "column 1: character U+20AC has no code page 437 form"},
       {"ab\xff\n", 1, "column 3: invalid UTF-8"},
       {"\xc3\n", 1, "column 1: invalid UTF-8"},
-      {"\xc0\xa0\n", 1, "column 1: invalid UTF-8"},        // overlong
-      {"\xed\xa0\x80\n", 1, "column 1: invalid UTF-8"},    // a surrogate
+      {"\xc0\xa0\n", 1, "column 1: invalid UTF-8"},      // overlong
+      {"\xed\xa0\x80\n", 1, "column 1: invalid UTF-8"},  // a surrogate
   };
   for (const Case& c : cases) {
     auto r = build_document(c.text);
@@ -141,7 +141,8 @@ TEST(DoxBuilder, SizeLimit) {
   auto r = build_document(text + line);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error->line, 3530);
-  EXPECT_EQ(r.error->reason, "the document does not fit 300000 bytes (300056 needed up to this line)");
+  EXPECT_EQ(r.error->reason,
+            "the document does not fit 300000 bytes (300056 needed up to this line)");
 }
 
 TEST(EmbeddedDocument, MeetsEveryInvariant) {

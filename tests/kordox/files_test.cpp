@@ -23,27 +23,28 @@ using Outside = pc::fixtures::OutsideDir;
 
 TEST(ExportBoundary, ASymlinkLeadingOutIsNotFollowed) {
   struct Case {
-    const char* link;        // the name in the directory
-    const char* target;      // in the directory beside it
+    const char* link;    // the name in the directory
+    const char* target;  // in the directory beside it
     bool target_exists;
   };
-  for (const Case& c : {Case{"ASCII.DOX", "kept.txt", true}, Case{"ascii.dox", "made.txt", false}}) {
+  for (const Case& c :
+       {Case{"ASCII.DOX", "kept.txt", true}, Case{"ascii.dox", "made.txt", false}}) {
     SCOPED_TRACE(c.link);
-    auto h = viewer_program(numbered_document(5), [](kordox::reader_state& rs) { kordox::export_ascii(rs); });
+    auto h = viewer_program(numbered_document(5),
+                            [](kordox::reader_state& rs) { kordox::export_ascii(rs); });
     Outside out(h->dir());
     if (c.target_exists) std::ofstream(out.path / c.target) << "outside bytes";
     fs::create_symlink(out.path / c.target, h->dir() / c.link);
     EXPECT_EQ(h->run_until_exit(), 255);
     EXPECT_EQ(h->text(1, 1, 34), "ERROR: Could not create ASCII.DOX!");
-    if (c.target_exists)
-      EXPECT_EQ(pc::fixtures::file_bytes(out.path / c.target), "outside bytes");
-    else
-      EXPECT_FALSE(fs::exists(out.path / c.target));
+    if (c.target_exists) EXPECT_EQ(pc::fixtures::file_bytes(out.path / c.target), "outside bytes");
+    else EXPECT_FALSE(fs::exists(out.path / c.target));
   }
 }
 
 TEST(ExportBoundary, ASymlinkThatStaysInsideIsWrittenThrough) {
-  auto h = viewer_program(numbered_document(2), [](kordox::reader_state& rs) { kordox::export_ascii(rs); });
+  auto h = viewer_program(numbered_document(2),
+                          [](kordox::reader_state& rs) { kordox::export_ascii(rs); });
   fs::create_directory(h->dir() / "out");
   fs::create_symlink("out/export.txt", h->dir() / "ASCII.DOX");
   h->run_until_wait();
@@ -88,7 +89,8 @@ TEST(PrinterTargets, CtrlXStopsAJobOnAPrinterThatStopsTakingBytes) {
   // printer until its time-out, which began before the key.
   h->run_for_ms(1000);
   ASSERT_EQ(h->state(), pc::headless::State::Paused);
-  EXPECT_EQ(h->text(12, 21, 39), "  Now Printing... Press [^X] to Abort  ") << "still sending the line";
+  EXPECT_EQ(h->text(12, 21, 39), "  Now Printing... Press [^X] to Abort  ")
+      << "still sending the line";
   // Then the key stops the job; the form feed, which still fits, takes no
   // further time-out, and no further line waits for the printer.
   h->run_for_ms(uint32_t(pc::Machine::kPrinterWaitUs / 1000) - 1000 + 100);

@@ -100,7 +100,8 @@ TEST(Printing, EveryLineThenAFormFeed) {
 }
 
 TEST(Printing, EmptyDocument) {
-  auto h = viewer_program(document_of({}), [](kordox::reader_state& rs) { kordox::print_document(rs); });
+  auto h =
+      viewer_program(document_of({}), [](kordox::reader_state& rs) { kordox::print_document(rs); });
   EXPECT_EQ(h->run_until_exit(), 0) << h->error();
   EXPECT_EQ(h->printer(), "\r\f");
 }
@@ -240,7 +241,9 @@ std::unique_ptr<Harness> reader_printing_to(std::vector<uint8_t> doc, const std:
   return h;
 }
 
-bool job_done(Harness& h, int n) { return eventually([&] { return h.file_exists("job-" + std::to_string(n)); }); }
+bool job_done(Harness& h, int n) {
+  return eventually([&] { return h.file_exists("job-" + std::to_string(n)); });
+}
 
 TEST(PrintingToACommand, EachF2IsOneRunOfTheCommandEndedWhenThePrinterIsIdle) {
   const std::vector<std::string> lines = numbered_lines(0, 29);
@@ -268,8 +271,9 @@ TEST(PrintingToACommand, OneThatFailedIsNotReadyAtTheNextF2AndStartedAgainAtTheO
   const std::string dir = h->dir().string();
   // The first run takes a line and fails, as a spooler with nowhere to
   // send the job does; every later one prints.
-  h->machine().config().printer = "|if [ -e " + dir + "/tried ]; then exec " + PRINTER_COMMAND + " record " + dir +
-                                  "; fi; touch " + dir + "/tried; read x; echo no default destination >&2; exit 1";
+  h->machine().config().printer = "|if [ -e " + dir + "/tried ]; then exec " + PRINTER_COMMAND +
+                                  " record " + dir + "; fi; touch " + dir +
+                                  "/tried; read x; echo no default destination >&2; exit 1";
   const std::string page = h->dump();
   feed(*h, "F2");
   EXPECT_EQ(h->dump(), page);
@@ -303,13 +307,16 @@ TEST_P(SlowPrinter, EveryLineArrivesInOrderWhateverKeysArePressed) {
   const slow_case& c = GetParam();
   constexpr int kLines = 6000;  // more than a pipe holds
   auto h = reader_printing_to(numbered_document(kLines), "");
-  h->machine().config().printer = pc::fixtures::printer_command("slow 16000 " + (h->dir() / "out").string());
+  h->machine().config().printer =
+      pc::fixtures::printer_command("slow 16000 " + (h->dir() / "out").string());
   const std::string page = h->dump();
   h->key("F2");
   size_t pressed = 0;
   for (;;) {
     h->run_for_ms(50);
-    if (h->state() != State::Paused || h->text(12, 21, 39) != "  Now Printing... Press [^X] to Abort  ") break;
+    if (h->state() != State::Paused ||
+        h->text(12, 21, 39) != "  Now Printing... Press [^X] to Abort  ")
+      break;
     if (pressed < c.struck.size()) h->press(c.struck[pressed++]);
   }
   EXPECT_EQ(pressed, c.struck.size()) << "every key was pressed while the job ran";
@@ -451,15 +458,12 @@ TEST(Export, ProgressOfEachLine) {
     uint16_t bar_end;
   };
   const step steps[] = {
-      {0, 1371, 0.0, 4},        // the bar is empty while the first line is written
-      {34, 1371, 2.48, 4},      // a cell for each 2.5 per cent
-      {35, 1371, 2.55, 5},
-      {685, 1371, 50.0, 24},
-      {1369, 1371, 99.93, 43},
-      {1370, 1371, 100.0, 44},  // full while the last line is written
-      {0, 2, 0.0, 4},
-      {1, 2, 100.0, 44},
-      {0, 1, 100.0, 44},        // one line: all of the document
+      {0, 1371, 0.0, 4},    // the bar is empty while the first line is written
+      {34, 1371, 2.48, 4},  // a cell for each 2.5 per cent
+      {35, 1371, 2.55, 5},     {685, 1371, 50.0, 24},
+      {1369, 1371, 99.93, 43}, {1370, 1371, 100.0, 44},  // full while the last line is written
+      {0, 2, 0.0, 4},          {1, 2, 100.0, 44},
+      {0, 1, 100.0, 44},  // one line: all of the document
   };
   for (const step& s : steps) {
     const double p = kordox::export_percent(s.i, s.lines);
@@ -475,7 +479,7 @@ TEST(Export, TheBoxWhileEachLineIsWritten) {
   struct shown {
     std::string percent;  // row 12, columns 56 to 60
     std::string bar;
-    std::string wait;     // row 16, columns 33 to 47
+    std::string wait;  // row 16, columns 33 to 47
   };
   std::vector<shown> at_line(kLines);
   std::vector<bool> seen(kLines, false);
@@ -504,7 +508,8 @@ TEST(Export, TheBoxWhileEachLineIsWritten) {
     const int done = 40 * i / 1370;
     const shown& s = at_line[size_t(i)];
     ASSERT_EQ(s.percent, percent) << "line " << i;
-    ASSERT_EQ(s.bar, std::string(size_t(done), 'd') + std::string(size_t(40 - done), 'o')) << "line " << i;
+    ASSERT_EQ(s.bar, std::string(size_t(done), 'd') + std::string(size_t(40 - done), 'o'))
+        << "line " << i;
     ASSERT_EQ(s.wait, "[ Please wait ]") << "line " << i;
   }
   EXPECT_EQ(at_line[0].percent, "  0 %");

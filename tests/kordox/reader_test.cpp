@@ -95,7 +95,8 @@ void put_marker(Harness& h) {
 // Whether the marker is still there; takes it away (back to a blank of the
 // page) so that the page can be checked whole.
 bool marker_kept(Harness& h) {
-  bool kept = h.machine().peek(0xB800, kMarker) == 'Q' && h.machine().peek(0xB800, kMarker + 1) == 0x4F;
+  bool kept =
+      h.machine().peek(0xB800, kMarker) == 'Q' && h.machine().peek(0xB800, kMarker + 1) == 0x4F;
   if (kept) {
     h.machine().poke(0xB800, kMarker, ' ');
     h.machine().poke(0xB800, kMarker + 1, 0x1E);
@@ -173,28 +174,25 @@ TEST_P(ReaderKeys, MovesThePageAsTheKeyTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReaderKeys,
-    ::testing::Values(KeyCase{"TopHome", "", "Home", 0, 0}, KeyCase{"TopUp", "", "Up", 0, 0},
-                      KeyCase{"TopPgUp", "", "PgUp", 0, 0}, KeyCase{"TopEnd", "", "End", 0, 78},
-                      KeyCase{"TopDown", "", "Down", 0, 1}, KeyCase{"TopPgDn", "", "PgDn", 0, 22},
-                      KeyCase{"TopF3", "", "F3", 0, 0}, KeyCase{"TopEnter", "", "Enter", 0, 0},
-                      KeyCase{"TopLetter", "", "a", 0, 0},
-                      KeyCase{"MiddleHome", "PgDn PgDn", "Home", 44, 0},
-                      KeyCase{"MiddleUp", "PgDn PgDn", "Up", 44, 43},
-                      KeyCase{"MiddlePgUp", "PgDn PgDn", "PgUp", 44, 22},
-                      KeyCase{"MiddleEnd", "PgDn PgDn", "End", 44, 78},
-                      KeyCase{"MiddleDown", "PgDn PgDn", "Down", 44, 45},
-                      KeyCase{"MiddlePgDn", "PgDn PgDn", "PgDn", 44, 66},
-                      KeyCase{"MiddleF3", "PgDn PgDn", "F3", 44, 44},
-                      KeyCase{"NearEndPgDn", "PgDn PgDn PgDn", "PgDn", 66, 78},
-                      KeyCase{"NearTopPgUp", "Down Down Down Down Down", "PgUp", 5, 0},
-                      KeyCase{"PgUpFrom22", "PgDn", "PgUp", 22, 0},
-                      KeyCase{"PgUpFrom23", "PgDn Down", "PgUp", 23, 1},
-                      KeyCase{"EndHome", "End", "Home", 78, 0}, KeyCase{"EndUp", "End", "Up", 78, 77},
-                      KeyCase{"EndPgUp", "End", "PgUp", 78, 56},
-                      KeyCase{"EndEnd", "End", "End", 78, 78},
-                      KeyCase{"EndDown", "End", "Down", 78, 78},
-                      KeyCase{"EndPgDn", "End", "PgDn", 78, 78},
-                      KeyCase{"EndEnter", "End", "Enter", 78, 78}),
+    ::testing::Values(
+        KeyCase{"TopHome", "", "Home", 0, 0}, KeyCase{"TopUp", "", "Up", 0, 0},
+        KeyCase{"TopPgUp", "", "PgUp", 0, 0}, KeyCase{"TopEnd", "", "End", 0, 78},
+        KeyCase{"TopDown", "", "Down", 0, 1}, KeyCase{"TopPgDn", "", "PgDn", 0, 22},
+        KeyCase{"TopF3", "", "F3", 0, 0}, KeyCase{"TopEnter", "", "Enter", 0, 0},
+        KeyCase{"TopLetter", "", "a", 0, 0}, KeyCase{"MiddleHome", "PgDn PgDn", "Home", 44, 0},
+        KeyCase{"MiddleUp", "PgDn PgDn", "Up", 44, 43},
+        KeyCase{"MiddlePgUp", "PgDn PgDn", "PgUp", 44, 22},
+        KeyCase{"MiddleEnd", "PgDn PgDn", "End", 44, 78},
+        KeyCase{"MiddleDown", "PgDn PgDn", "Down", 44, 45},
+        KeyCase{"MiddlePgDn", "PgDn PgDn", "PgDn", 44, 66},
+        KeyCase{"MiddleF3", "PgDn PgDn", "F3", 44, 44},
+        KeyCase{"NearEndPgDn", "PgDn PgDn PgDn", "PgDn", 66, 78},
+        KeyCase{"NearTopPgUp", "Down Down Down Down Down", "PgUp", 5, 0},
+        KeyCase{"PgUpFrom22", "PgDn", "PgUp", 22, 0},
+        KeyCase{"PgUpFrom23", "PgDn Down", "PgUp", 23, 1}, KeyCase{"EndHome", "End", "Home", 78, 0},
+        KeyCase{"EndUp", "End", "Up", 78, 77}, KeyCase{"EndPgUp", "End", "PgUp", 78, 56},
+        KeyCase{"EndEnd", "End", "End", 78, 78}, KeyCase{"EndDown", "End", "Down", 78, 78},
+        KeyCase{"EndPgDn", "End", "PgDn", 78, 78}, KeyCase{"EndEnter", "End", "Enter", 78, 78}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST(ReaderKeys, LineScrollingMovesTheRowsAndWritesOneLine) {
@@ -262,8 +260,8 @@ TEST(ReaderSmallDocument, TwentyThreeLines) {
     int top;
     const char* percent;
   };
-  const Step steps[] = {{"", 0, " 95"},   {"Down", 1, "100"}, {"Down", 1, "100"},
-                        {"Up", 0, " 95"}, {"PgDn", 1, "100"}, {"PgUp", 0, " 95"},
+  const Step steps[] = {{"", 0, " 95"},    {"Down", 1, "100"}, {"Down", 1, "100"},
+                        {"Up", 0, " 95"},  {"PgDn", 1, "100"}, {"PgUp", 0, " 95"},
                         {"End", 1, "100"}, {"Home", 0, " 95"}};
   auto h = start_reader(numbered_document(23));
   for (const Step& s : steps) {

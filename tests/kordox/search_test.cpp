@@ -17,10 +17,10 @@ namespace {
 using kordox_test::document_of;
 using kordox_test::feed;
 using kordox_test::in_reader;
+using kordox_test::numbered_document;
 using kordox_test::read_header;
 using kordox_test::start_reader;
 using kordox_test::viewer_program;
-using kordox_test::numbered_document;
 using pc::headless::Harness;
 using pc::headless::State;
 
@@ -61,7 +61,9 @@ bool page_unmarked(const Harness& h) {
   return true;
 }
 
-bool dialog_open(const Harness& h) { return h.text(11, 25, 32) == "Enter text string to search for:"; }
+bool dialog_open(const Harness& h) {
+  return h.text(11, 25, 32) == "Enter text string to search for:";
+}
 bool end_message_shown(const Harness& h) { return h.text(12, 31, 18) == "  End of Search!  "; }
 
 std::vector<int> range(int from, int to) {
@@ -124,9 +126,10 @@ TEST(SearchDialog, StatusLineInSearchMode) {
   type_text(*h, "Line");
   feed(*h, "Enter");
   ASSERT_FALSE(dialog_open(*h));
-  EXPECT_EQ(h->text(2, 1, 80),
-            " [ SEARCH MODE ]           \xE2\x94\x82 Find Again Space bar \xE2\x94\x82              "
-            "End Search ESC ");
+  EXPECT_EQ(
+      h->text(2, 1, 80),
+      " [ SEARCH MODE ]           \xE2\x94\x82 Find Again Space bar \xE2\x94\x82              "
+      "End Search ESC ");
   const uint8_t red = 0x74, black = 0x70;
   for (int col = 1; col <= 80; ++col) {
     bool is_red = (col >= 2 && col <= 16) || (col >= 41 && col <= 49) || col >= 77;
@@ -206,7 +209,7 @@ TEST(SearchDialog, NoHeapForTheDialogEndsTheProgram) {
 struct case_search {
   const char* name;
   const char* typed;
-  const char* toggle_keys;  // after the text: keys on the toggle, then Enter
+  const char* toggle_keys;              // after the text: keys on the toggle, then Enter
   std::vector<std::vector<int>> marks;  // per line of the document below
 };
 
@@ -227,14 +230,26 @@ TEST_P(SearchCase, MarksTheOccurrences) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchCase,
     ::testing::Values(
-        case_search{"SmallInsensitive", "word", "", {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
-        case_search{"CapitalsInsensitive", "WORD", "", {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
+        case_search{"SmallInsensitive",
+                    "word",
+                    "",
+                    {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
+        case_search{"CapitalsInsensitive",
+                    "WORD",
+                    "",
+                    {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
         case_search{"SmallSensitive", "word", "Space", {{1, 2, 3, 4}, {}, {2, 3, 4, 5}, {}, {}}},
         case_search{"MixedSensitive", "WoRd", "y", {{}, {1, 2, 3, 4}, {}, {}, {}}},
         // An arrow flips the toggle twice: still case-insensitive.
-        case_search{"ArrowLeavesTheToggle", "WoRd", "Down", {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
+        case_search{"ArrowLeavesTheToggle",
+                    "WoRd",
+                    "Down",
+                    {{1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {}}},
         // The o with umlaut is not the letter o.
-        case_search{"AccentedIsAnotherLetter", "ord", "", {{2, 3, 4, 7, 8, 9}, {2, 3, 4}, {3, 4, 5}, {}, {}}}),
+        case_search{"AccentedIsAnotherLetter",
+                    "ord",
+                    "",
+                    {{2, 3, 4, 7, 8, 9}, {2, 3, 4}, {3, 4, 5}, {}, {}}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(SearchMarks, EqualLettersNeverOverlap) {
@@ -257,7 +272,8 @@ struct reader_fixture {
   kordox::ConsoleLib console{machine};
   kordox::toolkit tk{machine, console};
   kordox::reader_state rs;
-  explicit reader_fixture(std::vector<uint8_t> d) : doc(std::move(d)), rs(machine, console, tk, doc) {
+  explicit reader_fixture(std::vector<uint8_t> d)
+      : doc(std::move(d)), rs(machine, console, tk, doc) {
     read_header(rs, doc);
     rs.document_window = kordox::window_create(tk, nullptr, 0, 3, 80, 22, 14, 1, 0, 0);
   }
@@ -270,7 +286,8 @@ struct reader_fixture {
 TEST(SearchMatch, AccentedLetterFindsOnlyItself) {
   // The field takes no byte from 80h up, but the comparison itself leaves
   // such bytes as they are: an upper-cased search does not fold them.
-  reader_fixture f(document_of({"w\xC3\xB6rd", "w\xC3\x96rd", "word", "WORD"}));  // o-umlaut, O-umlaut
+  reader_fixture f(
+      document_of({"w\xC3\xB6rd", "w\xC3\x96rd", "word", "WORD"}));  // o-umlaut, O-umlaut
   f.set_pattern("W\x94RD");
   EXPECT_EQ(kordox::page_has_match(f.rs, 0), 1);
   EXPECT_EQ(kordox::page_has_match(f.rs, 1), 0) << "the capital umlaut is another letter";
@@ -282,8 +299,8 @@ TEST(SearchMatch, AccentedLetterFindsOnlyItself) {
 TEST(SearchMatch, ValidTexts) {
   reader_fixture f(numbered_document(3));
   const std::pair<std::string, int16_t> cases[] = {
-      {"", 0}, {" ", 0}, {"    ", 0}, {" a", 1}, {"!", 1}, {"~", 1}, {"\x7F", 0}, {"\xE4 ", 0},
-      {"  \xE4z", 1},
+      {"", 0},  {" ", 0},    {"    ", 0},  {" a", 1},      {"!", 1},
+      {"~", 1}, {"\x7F", 0}, {"\xE4 ", 0}, {"  \xE4z", 1},
   };
   for (const auto& [text, valid] : cases) {
     std::copy(text.begin(), text.end(), f.rs.search_input);
@@ -361,7 +378,7 @@ TEST(SearchPages, EscOnAShownPageLeavesTheReaderThere) {
   auto h = start_reader(numbered_document(100));
   feed(*h, "F1");
   type_text(*h, "Line 00x");
-  feed(*h, "Esc");  // back in the field, to mend the text
+  feed(*h, "Esc");                      // back in the field, to mend the text
   feed(*h, "End Backspace 0 5 Enter");  // "Line 0005": lines 50 to 59, on page 44
   ASSERT_EQ(h->cursor().row + 1, 15);
   feed(*h, "Enter");

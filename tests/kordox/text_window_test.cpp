@@ -41,13 +41,13 @@ TEST_P(WindowCreate, CentresWhenLeftIsZeroAndTopIsNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowCreate,
-    ::testing::Values(CreateCase{0, 10, 38, 5, 21, 60, 16},   // the search dialog
-                      CreateCase{0, 11, 39, 1, 20, 60, 13},   // the print box
-                      CreateCase{0, 10, 46, 6, 17, 64, 17},   // the export box
-                      CreateCase{0, 3, 80, 22, 0, 81, 26},    // the document window
-                      CreateCase{0, 0, 80, 25, 0, 81, 26},    // the screen: not centred
-                      CreateCase{0, 0, 10, 2, 0, 11, 3},      // top 0: not centred
-                      CreateCase{7, 4, 10, 2, 7, 18, 7},      // an explicit left stays
+    ::testing::Values(CreateCase{0, 10, 38, 5, 21, 60, 16},  // the search dialog
+                      CreateCase{0, 11, 39, 1, 20, 60, 13},  // the print box
+                      CreateCase{0, 10, 46, 6, 17, 64, 17},  // the export box
+                      CreateCase{0, 3, 80, 22, 0, 81, 26},   // the document window
+                      CreateCase{0, 0, 80, 25, 0, 81, 26},   // the screen: not centred
+                      CreateCase{0, 0, 10, 2, 0, 11, 3},     // top 0: not centred
+                      CreateCase{7, 4, 10, 2, 7, 18, 7},     // an explicit left stays
                       // 78 - width, right and bottom are 16-bit sums: they wrap.
                       CreateCase{0, 5, -32768, 1, -16344, 16425, 7}));
 
@@ -161,7 +161,7 @@ TEST(WindowOpen, SixSlotsThenTheSeventhIsFatal) {
     kordox::window_close(tk, w[2]);
     kordox::window_create(tk, &w[6], 60, 10, 2, 1, 0, 7, 0, 0);
     kordox::window_open(tk, w[6], 1);
-    slots.push_back(w[6].slot);  // the freed slot 3
+    slots.push_back(w[6].slot);        // the freed slot 3
     kordox::window_open(tk, w[2], 1);  // a seventh open window
     slots.push_back(99);
   });
@@ -314,7 +314,7 @@ TEST(WindowOutput, CodedStringCentresOnItsVisibleLength) {
   auto h = run_toolkit([&](toolkit& tk) {
     text_window w;
     kordox::window_create(tk, &w, 0, 10, 38, 5, 0, 7, 0, 0);  // left 21
-    kordox::window_print_coded(tk, w, "|04ab|00cd", 0, 1);     // 4 visible: x = 18
+    kordox::window_print_coded(tk, w, "|04ab|00cd", 0, 1);    // 4 visible: x = 18
     text_window s = tk.screen_window;
     kordox::window_print_coded(tk, s, "|12ab|", 1, 3);  // a bar at the very end
   });
@@ -377,7 +377,7 @@ TEST(WindowOutput, PrintFieldFillsUpToTheFieldWidth) {
   auto h = run_toolkit([&](toolkit& tk) {
     text_window w;
     kordox::window_create(tk, &w, 0, 0, 80, 25, 14, 1, 0, 0);  // screen positions
-    kordox::window_print_field(tk, w, "abc", 1, 1, 5, 0);  // fill: field_fill_char
+    kordox::window_print_field(tk, w, "abc", 1, 1, 5, 0);      // fill: field_fill_char
     cell = w.write_cell;
     kordox::window_print_field(tk, w, "abc", 1, 2, 3, 0);
     kordox::window_print_field(tk, w, "abc", 1, 3, 2, '*');

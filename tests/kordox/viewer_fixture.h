@@ -52,7 +52,8 @@ inline void read_header(kordox::reader_state& rs, const std::vector<uint8_t>& do
 // A program that builds the viewer's state on doc as the start-up does
 // (toolkit, windows, header) and then runs body instead of the start screen.
 inline std::unique_ptr<pc::headless::Harness> viewer_program(
-    std::vector<uint8_t> doc, std::function<void(kordox::reader_state&)> body, pc::Config cfg = {}) {
+    std::vector<uint8_t> doc, std::function<void(kordox::reader_state&)> body,
+    pc::Config cfg = {}) {
   auto d = std::make_shared<std::vector<uint8_t>>(std::move(doc));
   return std::make_unique<pc::headless::Harness>(
       [d, body](pc::Machine& m) {

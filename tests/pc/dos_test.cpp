@@ -116,9 +116,9 @@ TEST_F(Dos, CreateTruncatesAndSeekWorksFromEachOrigin) {
   ASSERT_TRUE(h);
   uint16_t fh = uint16_t(h.value);
   ASSERT_EQ(m.dos_write(fh, "0123456789", 10).value, 10u);
-  EXPECT_EQ(m.dos_seek(fh, 2, 0).value, 10u);   // end: the size
-  EXPECT_EQ(m.dos_seek(fh, 0, 3).value, 3u);    // start
-  EXPECT_EQ(m.dos_seek(fh, 1, 2).value, 5u);    // current
+  EXPECT_EQ(m.dos_seek(fh, 2, 0).value, 10u);  // end: the size
+  EXPECT_EQ(m.dos_seek(fh, 0, 3).value, 3u);   // start
+  EXPECT_EQ(m.dos_seek(fh, 1, 2).value, 5u);   // current
   char buf[3];
   ASSERT_EQ(m.dos_read(fh, buf, 3).value, 3u);
   EXPECT_EQ(std::string(buf, 3), "567");
@@ -227,8 +227,9 @@ class DosNames : public Dos, public ::testing::WithParamInterface<bool> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, DosNames, ::testing::Values(false, true),
-                         [](const auto& test_case) { return test_case.param ? "ByComponent" : "ByKernel"; });
+INSTANTIATE_TEST_SUITE_P(Ways, DosNames, ::testing::Values(false, true), [](const auto& test_case) {
+  return test_case.param ? "ByComponent" : "ByKernel";
+});
 
 TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
   fs::create_directories(outside() / "deep");
@@ -247,21 +248,21 @@ TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
       {"sub/up.lnk", "../real.dat"},
       {"down", "sub"},
       {"self", "."},
-      {"subslash", "sub/"},                            // a folder by a trailing slash
-      {"sub/around.lnk", "../sub/./../real.dat"},      // down and up again, never above
-      {"deep.lnk", "down/up.lnk"},                     // a link through a link to a link
-      {"make.lnk", "made.dat"},                        // dangling: a create makes made.dat
+      {"subslash", "sub/"},                        // a folder by a trailing slash
+      {"sub/around.lnk", "../sub/./../real.dat"},  // down and up again, never above
+      {"deep.lnk", "down/up.lnk"},                 // a link through a link to a link
+      {"make.lnk", "made.dat"},                    // dangling: a create makes made.dat
       // Links that lead out, or loop.
-      {"abs.lnk", outside() / "secret"},               // an absolute target
-      {"rel.lnk", leaving + "/secret"},                // a relative one that climbs out
-      {"gone.lnk", outside() / "gone.dat"},            // dangling
-      {"gone2.lnk", leaving + "/gone2.dat"},           // dangling, relative
-      {"ascii.dox", outside() / "ascii.dox"},          // found by a differently cased name
-      {"away", outside() / "deep"},                    // a folder
-      {"via.lnk", "away/made.dat"},                    // out through a link on the way
-      {"sub/out.lnk", "../" + leaving + "/secret"},    // out from a folder inside
-      {"back.lnk", back_in + "/real.dat"},             // out and back in: a step left it
-      {"home", dir_},                                  // the directory by its absolute name
+      {"abs.lnk", outside() / "secret"},             // an absolute target
+      {"rel.lnk", leaving + "/secret"},              // a relative one that climbs out
+      {"gone.lnk", outside() / "gone.dat"},          // dangling
+      {"gone2.lnk", leaving + "/gone2.dat"},         // dangling, relative
+      {"ascii.dox", outside() / "ascii.dox"},        // found by a differently cased name
+      {"away", outside() / "deep"},                  // a folder
+      {"via.lnk", "away/made.dat"},                  // out through a link on the way
+      {"sub/out.lnk", "../" + leaving + "/secret"},  // out from a folder inside
+      {"back.lnk", back_in + "/real.dat"},           // out and back in: a step left it
+      {"home", dir_},                                // the directory by its absolute name
       {"loop.lnk", "loop.lnk"},
       {"ping", "pong/x"},
       {"pong", "ping/x"},
@@ -278,9 +279,9 @@ TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
 
   pc::Machine m(cfg_);
   choose_resolution(m);
-  for (const char* name : {"IN.LNK", "sub\\UP.LNK", "DOWN\\..\\DOWN\\up.lnk", "SELF\\REAL.DAT",
-                           "SELF\\SELF\\IN.LNK", "SUBSLASH\\UP.LNK", "SUB\\AROUND.LNK", "DEEP.LNK",
-                           "C02"}) {
+  for (const char* name :
+       {"IN.LNK", "sub\\UP.LNK", "DOWN\\..\\DOWN\\up.lnk", "SELF\\REAL.DAT", "SELF\\SELF\\IN.LNK",
+        "SUBSLASH\\UP.LNK", "SUB\\AROUND.LNK", "DEEP.LNK", "C02"}) {
     SCOPED_TRACE(name);
     auto h = m.dos_open(name, 2);
     ASSERT_TRUE(h) << h.error;
@@ -289,11 +290,12 @@ TEST_P(DosNames, NamesResolveBeneathTheDirectoryThroughSymlinksThatStayInside) {
     EXPECT_EQ(std::string(buf, 6), "inside");
     m.dos_close(uint16_t(h.value));
   }
-  for (const char* name : {"ABS.LNK", "REL.LNK", "GONE.LNK", "GONE2.LNK", "ASCII.DOX", "AWAY\\SECRET2",
-                           "away\\new.dat", "VIA.LNK", "SUB\\OUT.LNK", "BACK.LNK", "HOME\\REAL.DAT", "LOOP.LNK",
-                           "PING", "C01"}) {
+  for (const char* name : {"ABS.LNK", "REL.LNK", "GONE.LNK", "GONE2.LNK", "ASCII.DOX",
+                           "AWAY\\SECRET2", "away\\new.dat", "VIA.LNK", "SUB\\OUT.LNK", "BACK.LNK",
+                           "HOME\\REAL.DAT", "LOOP.LNK", "PING", "C01"}) {
     SCOPED_TRACE(name);
-    for (uint8_t mode : {0, 1, 2}) EXPECT_EQ(m.dos_open(name, mode).error, pc::kErrAccessDenied) << int(mode);
+    for (uint8_t mode : {0, 1, 2})
+      EXPECT_EQ(m.dos_open(name, mode).error, pc::kErrAccessDenied) << int(mode);
     EXPECT_EQ(m.dos_create(name).error, pc::kErrAccessDenied);
   }
   // A file, or a link to one, is no folder.
@@ -590,8 +592,9 @@ TEST_F(Dos, APositionBeyondThirtyTwoBitsIsRefusedAndThePositionStays) {
 
 TEST_F(Dos, APrinterThatCannotTakeBytesIsNotReadyAndItsWritesFail) {
   fs::create_directory(dir_ / "folder");
-  for (std::string target : {(dir_ / "no-folder" / "prn.txt").string(), (dir_ / "folder").string(),
-                             std::string("/dev/full"), std::string("|no-such-printer-command here")}) {
+  for (std::string target :
+       {(dir_ / "no-folder" / "prn.txt").string(), (dir_ / "folder").string(),
+        std::string("/dev/full"), std::string("|no-such-printer-command here")}) {
     SCOPED_TRACE(target);
     cfg_.printer = target;
     pc::Machine m(cfg_);
@@ -621,16 +624,16 @@ TEST_F(Dos, APrinterFileOrCommandTakesTheBytes) {
       ASSERT_TRUE(r) << r.error;
       EXPECT_EQ(r.value, 5u);
     }
-    EXPECT_EQ(get(c.result), c.target[0] == '|' && c.target.find('>') != std::string::npos
-                                 ? "PAGE\f"
-                                 : "page\f");
+    EXPECT_EQ(get(c.result),
+              c.target[0] == '|' && c.target.find('>') != std::string::npos ? "PAGE\f" : "page\f");
   }
 }
 
 TEST_F(Dos, APrinterCommandStartsWithTheSignalsAtTheirDefaults) {
   // The program ignores a reader gone and a file at its size limit, and
   // here blocks one more signal; its printer command must not inherit that.
-  struct sigaction ignore {}, old_pipe {}, old_fsize {};
+  struct sigaction ignore {
+  }, old_pipe{}, old_fsize{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_pipe), 0);
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_fsize), 0);
@@ -656,7 +659,8 @@ TEST_F(Dos, APrinterCommandStartsWithTheSignalsAtTheirDefaults) {
     }
     // The command's own report of its signals, once it has written it whole.
     std::string status;
-    for (int waited = 0; waited < 3000 && status.find("nonvoluntary_ctxt_switches") == std::string::npos;
+    for (int waited = 0;
+         waited < 3000 && status.find("nonvoluntary_ctxt_switches") == std::string::npos;
          ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       status = get(result);
@@ -766,10 +770,8 @@ class ByteAWait : public pc::FrontEnd {
     if (why != pc::Yield::Idle) return;
     ++waits;
     EXPECT_EQ(m.stdin_wait_fd(), 99);
-    if (in_.ready < in_.bytes.size())
-      ++in_.ready;
-    else
-      in_.ended = true;
+    if (in_.ready < in_.bytes.size()) ++in_.ready;
+    else in_.ended = true;
     EXPECT_TRUE(m.stdin_ready());
   }
   int waits = 0;
@@ -841,8 +843,8 @@ TEST_F(Dos, EndlessRedirectedInputStillYieldsAndLetsTypedKeysIn) {
   struct Case {
     const char* input;
     size_t length;
-    int typed_at;                // the yield at which Esc is typed
-    std::vector<int> want;       // the bytes console input gives
+    int typed_at;           // the yield at which Esc is typed
+    std::vector<int> want;  // the bytes console input gives
   };
   const Case cases[] = {
       // Each byte passes time; the key typed comes before the next byte.

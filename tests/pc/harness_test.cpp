@@ -29,8 +29,10 @@ int echo_program(pc::Machine& m) {
     if (ch == 0x1B) break;
     if (ch == 0 && scan == 0x3F) {  // F5: wait ten frames
       for (int i = 0; i < 10; ++i) {
-        while (m.inb(0x3DA) & 8) {}
-        while (!(m.inb(0x3DA) & 8)) {}
+        while (m.inb(0x3DA) & 8) {
+        }
+        while (!(m.inb(0x3DA) & 8)) {
+        }
       }
       continue;
     }
@@ -92,8 +94,10 @@ TEST(Harness, RunsAProgramEndToEnd) {
 TEST(Harness, RunsForRetracesAndVirtualTime) {
   Harness h([](pc::Machine& m) {
     for (int frame = 0;; ++frame) {
-      while (m.inb(0x3DA) & 8) {}
-      while (!(m.inb(0x3DA) & 8)) {}
+      while (m.inb(0x3DA) & 8) {
+      }
+      while (!(m.inb(0x3DA) & 8)) {
+      }
       m.poke(0xB800, 0, uint8_t('0' + frame % 10));
       if (m.key_peek()) {
         m.key_read();

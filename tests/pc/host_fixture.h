@@ -160,8 +160,8 @@ class PrivateMount {
       if (::unshare(CLONE_NEWNS) != 0) {
         const std::string direct = std::strerror(errno);
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-          return "unshare of a mount namespace: " + direct + "; of a user namespace: " +
-                 std::strerror(errno);
+          return "unshare of a mount namespace: " + direct +
+                 "; of a user namespace: " + std::strerror(errno);
         // The user and its group map to themselves; the group map may be
         // written only once setgroups is denied.
         auto put = [](const char* file, const std::string& line) {
@@ -233,9 +233,8 @@ class PrivateMount {
 }  // namespace pc::fixtures
 
 // Skips the test, saying why, where the process can't have mounts of its own.
-#define PC_SKIP_WITHOUT_PRIVATE_MOUNTS()                                      \
-  do {                                                                        \
-    if (const std::string& why = ::pc::fixtures::PrivateMount::unavailable(); \
-        !why.empty())                                                         \
-      GTEST_SKIP() << "no mount namespace of our own: " << why;               \
+#define PC_SKIP_WITHOUT_PRIVATE_MOUNTS()                                                    \
+  do {                                                                                      \
+    if (const std::string& why = ::pc::fixtures::PrivateMount::unavailable(); !why.empty()) \
+      GTEST_SKIP() << "no mount namespace of our own: " << why;                             \
   } while (0)

@@ -69,14 +69,15 @@ TEST(Video, TeletypeWrapsAndScrolls) {
 
 TEST(Video, ScrollUpMovesAWindowAndCountZeroClears) {
   Machine m;
-  for (int r = 0; r < 25; ++r) m.poke(Machine::kColourText, uint16_t(r * 160 + 20), uint8_t('a' + r));
+  for (int r = 0; r < 25; ++r)
+    m.poke(Machine::kColourText, uint16_t(r * 160 + 20), uint8_t('a' + r));
   m.scroll_up(2, 0x1E, 2, 5, 6, 15);  // rows 3-7, columns 6-16
   EXPECT_EQ(cell(m, 3, 11) & 0xFF, 'e');
   EXPECT_EQ(cell(m, 5, 11) & 0xFF, 'g');
   EXPECT_EQ(cell(m, 6, 11), 0x1E20);
   EXPECT_EQ(cell(m, 7, 11), 0x1E20);
-  EXPECT_EQ(cell(m, 8, 11) & 0xFF, 'h');   // below the window
-  EXPECT_EQ(cell(m, 3, 17), 0x0720);       // right of the window
+  EXPECT_EQ(cell(m, 8, 11) & 0xFF, 'h');  // below the window
+  EXPECT_EQ(cell(m, 3, 17), 0x0720);      // right of the window
   m.scroll_up(0, 0x40, 0, 0, 24, 79);
   EXPECT_EQ(cell(m, 1, 1), 0x4020);
   EXPECT_EQ(cell(m, 25, 80), 0x4020);
@@ -111,8 +112,10 @@ TEST(Video, RetraceBitsFollowA70HzDisplay) {
   int frames = 0;
   uint64_t last_start = 0;
   for (int i = 0; i < 5; ++i) {
-    while (m.inb(0x3DA) & 8) {}
-    while (!(m.inb(0x3DA) & 8)) {}
+    while (m.inb(0x3DA) & 8) {
+    }
+    while (!(m.inb(0x3DA) & 8)) {
+    }
     if (i > 0) {
       EXPECT_EQ(m.now_us() - last_start, Machine::kFramePeriodUs);
     }
@@ -122,7 +125,8 @@ TEST(Video, RetraceBitsFollowA70HzDisplay) {
   EXPECT_EQ(frames, 5);
   // Bit 0 toggles within a frame outside the vertical retrace, for a
   // program that copies a cell between its waits for it.
-  while (m.inb(0x3DA) & 8) {}
+  while (m.inb(0x3DA) & 8) {
+  }
   int changes = 0;
   uint8_t prev = m.inb(0x3DA) & 1;
   for (int i = 0; i < 20; ++i) {
@@ -135,7 +139,8 @@ TEST(Video, RetraceBitsFollowA70HzDisplay) {
   EXPECT_LT(m.now_us() - last_start, Machine::kFramePeriodUs * 2);
   // A program that only polls waits for the vertical retrace: it is not
   // walked through every line of the frame.
-  while (m.inb(0x3DA) & 8) {}
+  while (m.inb(0x3DA) & 8) {
+  }
   uint64_t before = m.now_us();
   int reads = 0;
   while (!(m.inb(0x3DA) & 8)) ++reads;
@@ -150,10 +155,11 @@ TEST(Video, AdapterShowsInTheBiosDataAreaAndDisplayCode) {
     bool mono;
     bool ega_bios;
   };
-  for (auto c : {Case{pc::Adapter::VGA_Colour, 0x08, false, true},
-                 Case{pc::Adapter::MCGA_Digital, 0x0A, false, true},
-                 Case{pc::Adapter::EGA, 0x04, false, true}, Case{pc::Adapter::CGA, 0x02, false, false},
-                 Case{pc::Adapter::Mono, 0x01, true, false}}) {
+  for (auto c :
+       {Case{pc::Adapter::VGA_Colour, 0x08, false, true},
+        Case{pc::Adapter::MCGA_Digital, 0x0A, false, true},
+        Case{pc::Adapter::EGA, 0x04, false, true}, Case{pc::Adapter::CGA, 0x02, false, false},
+        Case{pc::Adapter::Mono, 0x01, true, false}}) {
     pc::Config cfg;
     cfg.adapter = c.a;
     Machine m(cfg);

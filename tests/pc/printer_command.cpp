@@ -91,7 +91,8 @@ int fds(const std::string& file) {
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
     char target[512] = {};
-    ssize_t n = ::readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+    ssize_t n =
+        ::readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
     report += std::string(e->d_name) + " " + (n > 0 ? std::string(target, size_t(n)) : "?") + "\n";
   }
   ::closedir(d);

@@ -57,7 +57,8 @@ class PrinterHost : public ::testing::Test {
   // A command that fails (or does `first`) the first time it is started,
   // and takes its input quietly every later time.
   std::string once(const std::string& first) const {
-    return "|[ -e " + path("tried") + " ] && exec cat > /dev/null; touch " + path("tried") + "; " + first;
+    return "|[ -e " + path("tried") + " ] && exec cat > /dev/null; touch " + path("tried") + "; " +
+           first;
   }
   fs::path dir_;
   pc::Config cfg_;
@@ -68,12 +69,13 @@ TEST(PrinterTimeout, FromTheSettingInSeconds) {
   EXPECT_GE(fallback, 2000u);
   EXPECT_LE(fallback, 10000u);
   const std::pair<const char*, uint32_t> cases[] = {
-      {"5", 5000},     {"0.5", 500},       {"12.25", 12250}, {"3600", 3600000},
-      {nullptr, fallback}, {"", fallback}, {"soon", fallback}, {"2s", fallback},
-      {"-1", fallback}, {"0", fallback},   {"3601", fallback}, {"nan", fallback},
-      {"inf", fallback}, {"1e400", fallback},
+      {"5", 5000},         {"0.5", 500},        {"12.25", 12250},   {"3600", 3600000},
+      {nullptr, fallback}, {"", fallback},      {"soon", fallback}, {"2s", fallback},
+      {"-1", fallback},    {"0", fallback},     {"3601", fallback}, {"nan", fallback},
+      {"inf", fallback},   {"1e400", fallback},
   };
-  for (auto [text, ms] : cases) EXPECT_EQ(pc::printer_timeout_ms_from(text), ms) << (text ? text : "(unset)");
+  for (auto [text, ms] : cases)
+    EXPECT_EQ(pc::printer_timeout_ms_from(text), ms) << (text ? text : "(unset)");
 }
 
 TEST_F(PrinterHost, EachJobIsOneRunOfTheCommandEndedWhenThePrinterIsIdle) {
@@ -137,14 +139,16 @@ TEST_F(PrinterHost, TheCommandHasOnlyItsTwoPipesAndASessionOfItsOwn) {
   {
     pc::Machine m(cfg_);
     EXPECT_EQ(m.printer_status(), pc::kPrnReady);
-    ASSERT_TRUE(eventually([&] { return file_bytes(dir_ / "fds.txt").find("tty ") != std::string::npos; }));
+    ASSERT_TRUE(
+        eventually([&] { return file_bytes(dir_ / "fds.txt").find("tty ") != std::string::npos; }));
   }
   ::close(inherited);
   const std::string report = file_bytes(dir_ / "fds.txt");
   std::smatch got;
-  ASSERT_TRUE(std::regex_match(report, got,
-                               std::regex("0 pipe:\\[(\\d+)\\]\n1 pipe:\\[(\\d+)\\]\n2 pipe:\\[(\\d+)\\]\n"
-                                          "session (\\d+) of (\\d+)\ntty no\n")))
+  ASSERT_TRUE(
+      std::regex_match(report, got,
+                       std::regex("0 pipe:\\[(\\d+)\\]\n1 pipe:\\[(\\d+)\\]\n2 pipe:\\[(\\d+)\\]\n"
+                                  "session (\\d+) of (\\d+)\ntty no\n")))
       << report;
   EXPECT_NE(got[1], got[2]) << "input and output are two pipes";
   EXPECT_EQ(got[2], got[3]) << "output and errors go to one pipe";
@@ -168,7 +172,8 @@ TEST_P(PrinterSays, WhatACommandSaidOrFailedWithIsToldAtTheEnd) {
   EXPECT_EQ(m.printer_status(), pc::kPrnReady);
   m.dos_write(4, "page\f", 5);
   const std::string report = m.printer_finish();
-  EXPECT_EQ(report, c.report.empty() ? "" : "printer command '" + std::string(c.command) + "' " + c.report);
+  EXPECT_EQ(report,
+            c.report.empty() ? "" : "printer command '" + std::string(c.command) + "' " + c.report);
   EXPECT_EQ(m.printer_finish(), "") << "told once";
 }
 
@@ -180,12 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
         said_case{"OutputAndErrorsInTheirOrder", "cat > /dev/null; echo one; echo two >&2; exit 3",
                   "exited with status 3:\n  one\n  two\n"},
         // What a spooler says when it has done its work: shown too.
-        said_case{"SaysAndSucceeds", "cat > /dev/null; echo request id is 7", "said:\n  request id is 7\n"},
+        said_case{"SaysAndSucceeds", "cat > /dev/null; echo request id is 7",
+                  "said:\n  request id is 7\n"},
         said_case{"TheLastFiveLines", "cat > /dev/null; printf 'a\\nb\\n\\nc\\r\\nd\\ne\\nf\\ng'",
                   "said:\n  c\n  d\n  e\n  f\n  g\n"},
         said_case{"Killed", "cat > /dev/null; kill -9 $$", "was killed by signal 9 (Killed)\n"},
         // Nothing that would steer the terminal gets through.
-        said_case{"ControlCharacters", "cat > /dev/null; printf '\\033[2J\\033]0;x\\007bad\\tnews \\302\\233\\342\\202\\254\\n'; exit 1",
+        said_case{"ControlCharacters",
+                  "cat > /dev/null; printf '\\033[2J\\033]0;x\\007bad\\tnews "
+                  "\\302\\233\\342\\202\\254\\n'; exit 1",
                   "exited with status 1:\n  ?[2J?]0;x?bad news ??\xE2\x82\xAC\n"},
         said_case{"ALongLineIsCut", "cat > /dev/null; head -c 300 /dev/zero | tr '\\0' x",
                   "said:\n  " + std::string(200, 'x') + "...\n"}),
@@ -220,8 +228,12 @@ TEST_P(PrinterFaults, AreReportedAtTheNextStatusAndTheNextJobStartsTheCommandAga
   for (const step& s : c.steps) {
     SCOPED_TRACE("step " + std::to_string(++n));
     switch (s.kind) {
-      case step::Start: m.dos_write(4, "line\n", 5); break;
-      case step::Status: EXPECT_EQ(m.printer_status(), s.status); break;
+      case step::Start:
+        m.dos_write(4, "line\n", 5);
+        break;
+      case step::Status:
+        EXPECT_EQ(m.printer_status(), s.status);
+        break;
       case step::Write: {
         const uint64_t t = m.now_us();
         auto r = m.dos_write(4, "line\n", 5);
@@ -247,12 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Started by a write, gone before the status is asked.
         fault_case{"FailsBeforeTheStatus",
                    "exit 3",
-                   {started(), command_ended(), status_is(pc::kPrnIoError), writes(false), status_is(pc::kPrnReady),
-                    writes(true)}},
-        fault_case{"FailsAfterTheStatus",
-                   "read x; exit 3",
-                   {status_is(pc::kPrnReady), writes(true), command_ended(), writes(false), writes(false),
-                    status_is(pc::kPrnIoError), status_is(pc::kPrnReady), writes(true)}},
+                   {started(), command_ended(), status_is(pc::kPrnIoError), writes(false),
+                    status_is(pc::kPrnReady), writes(true)}},
+        fault_case{
+            "FailsAfterTheStatus",
+            "read x; exit 3",
+            {status_is(pc::kPrnReady), writes(true), command_ended(), writes(false), writes(false),
+             status_is(pc::kPrnIoError), status_is(pc::kPrnReady), writes(true)}},
         // A reader that goes away without a failure: the write finds it gone.
         fault_case{"StopsReadingAfterTheStatus",
                    "head -c 5 > /dev/null",
@@ -261,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Killed while its job is open.
         fault_case{"KilledDuringTheJob",
                    "read x; kill -9 $$",
-                   {status_is(pc::kPrnReady), writes(true), command_ended(), status_is(pc::kPrnIoError),
-                    status_is(pc::kPrnReady), writes(true)}}),
+                   {status_is(pc::kPrnReady), writes(true), command_ended(),
+                    status_is(pc::kPrnIoError), status_is(pc::kPrnReady), writes(true)}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PrinterHost, CommandsAreReapedAsTheyEnd) {
@@ -327,7 +340,8 @@ TEST_F(PrinterHost, ACommandThatStopsReadingTimesTheWritesOut) {
   EXPECT_NE(r.value, 255u) << "the pipe fills";
   EXPECT_GE(taken, 4096u);
   EXPECT_GE(fe.delays * pc::Machine::kPrinterPollUs, pc::Machine::kPrinterWaitUs);
-  EXPECT_LT(fe.delays * pc::Machine::kPrinterPollUs, pc::Machine::kPrinterWaitUs + 2 * pc::Machine::kPrinterPollUs);
+  EXPECT_LT(fe.delays * pc::Machine::kPrinterPollUs,
+            pc::Machine::kPrinterWaitUs + 2 * pc::Machine::kPrinterPollUs);
   EXPECT_EQ(m.printer_status(), pc::kPrnTimeout | pc::kPrnSelected);
   m.set_front_end(nullptr);
 }
@@ -338,7 +352,8 @@ TEST_F(PrinterHost, ASlowCommandGetsEveryByteWhateverKeysArePressed) {
   Clock fe({1, 3, 10, 20, 40});
   m.set_front_end(&fe);
   EXPECT_EQ(m.printer_status(), pc::kPrnReady);
-  ASSERT_TRUE(eventually([&] { return exists("out"); })) << "the command takes its bytes slowly from now on";
+  ASSERT_TRUE(eventually([&] { return exists("out"); }))
+      << "the command takes its bytes slowly from now on";
   std::string page;
   for (int i = 0; page.size() < 30000; ++i) page += "line " + std::to_string(i) + "\r\n";
   auto r = m.dos_write(4, page.data(), uint16_t(page.size()));

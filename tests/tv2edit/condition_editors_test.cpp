@@ -15,10 +15,20 @@ struct Twin {
   std::vector<const char*> names;
 };
 
-const Twin kCondition{"Condition", 4, 38, 11, 12, 13,
+const Twin kCondition{"Condition",
+                      4,
+                      38,
+                      11,
+                      12,
+                      13,
                       {"Good", "Cursed", "Silenced", "Diseased", "Poisoned", "Asleep", "Paralyzed",
                        "Unconscious", "Dead", "Stone", "Eradicated"}};
-const Twin kSpecial{"Special", 5, 80, 13, 14, 14,
+const Twin kSpecial{"Special",
+                    5,
+                    80,
+                    13,
+                    14,
+                    14,
                     {"None", "Arms Master", "Athlete", "Cartographer", "Crusader", "Diplomat",
                      "Gambler", "Gladiator", "Hero/Heroine", "Linguist", "Merchant", "Mountaineer",
                      "Navigator", "Pathfinder", "Pickpocket", "Pickpocket", "Soldier"}};
@@ -71,11 +81,10 @@ struct CurrentCase {
 
 TEST_F(TwinRun, CurrentValueByNameOrNumber) {
   const CurrentCase cases[] = {
-      {&kCondition, 0, "Good"},       {&kCondition, 10, "Eradicated"},
-      {&kCondition, 12, " 12 "},      {&kCondition, 11, " 11 "},
-      {&kCondition, 255, " 255 "},    {&kSpecial, 15, "Pickpocket"},
-      {&kSpecial, 14, "Pickpocket"},  {&kSpecial, 16, "Soldier"},
-      {&kSpecial, 17, " 17 "},        {&kSpecial, 40, " 40 "},
+      {&kCondition, 0, "Good"},      {&kCondition, 10, "Eradicated"}, {&kCondition, 12, " 12 "},
+      {&kCondition, 11, " 11 "},     {&kCondition, 255, " 255 "},     {&kSpecial, 15, "Pickpocket"},
+      {&kSpecial, 14, "Pickpocket"}, {&kSpecial, 16, "Soldier"},      {&kSpecial, 17, " 17 "},
+      {&kSpecial, 40, " 40 "},
   };
   for (const CurrentCase& c : cases) {
     SCOPED_TRACE(std::string(c.twin->name) + " " + std::to_string(c.stored));
@@ -95,7 +104,7 @@ struct StoreCase {
 
 TEST_F(TwinRun, YesTakesAnEntryNumber) {
   const StoreCase cases[] = {
-      {&kCondition, "11", 10}, {&kCondition, "1", 0},  {&kCondition, "2.5", 2},
+      {&kCondition, "11", 10}, {&kCondition, "1", 0},     {&kCondition, "2.5", 2},
       {&kCondition, "20", 19}, {&kCondition, "256", 255}, {&kSpecial, "16", 15},
       {&kSpecial, "17", 16},   {&kSpecial, "3.5", 2},
   };

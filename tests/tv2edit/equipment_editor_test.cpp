@@ -102,16 +102,26 @@ TEST_F(Browser, RowsOfTheListedEdges) {
     const char* name;
   };
   const Spot spots[] = {
-      {"Mundane", 8, 1, 1, "None"},          {"Mundane", 9, 1, 5, "Dagger"},
-      {"Mundane", 13, 61, 24, "Broad Sword"}, {"Mundane", 14, 1, 25, "Katana"},
-      {"Enhanced", 8, 1, 26, "Slumber Club"}, {"Enhanced", 8, 41, 28, "Lucky Knife"},
-      {"Enhanced", 9, 1, 29, "Looter Knife"}, {"Enhanced", 17, 61, 64, "Thunder Swd"},
-      {"Enhanced", 18, 21, 66, "Photon Blade"}, {"PoleArm", 8, 1, 67, "Staff"},
-      {"PoleArm", 8, 21, 68, "Sickle"},       {"PoleArm", 9, 1, 69, "Scythe"},
-      {"Key", 8, 1, 112, "Green Key"},        {"Key", 9, 1, 113, "Yellow Key"},
-      {"Key", 9, 41, 115, "Black Key"},       {"Helm", 8, 1, 156, "Helm"},
-      {"Helm", 9, 61, 160, "Gold Helm"},      {"Misc1", 8, 1, 161, "Magic Herbs"},
-      {"Misc1", 19, 61, 208, "Enchanted Id"}, {"Misc2", 19, 61, 256, "Useless Item"},
+      {"Mundane", 8, 1, 1, "None"},
+      {"Mundane", 9, 1, 5, "Dagger"},
+      {"Mundane", 13, 61, 24, "Broad Sword"},
+      {"Mundane", 14, 1, 25, "Katana"},
+      {"Enhanced", 8, 1, 26, "Slumber Club"},
+      {"Enhanced", 8, 41, 28, "Lucky Knife"},
+      {"Enhanced", 9, 1, 29, "Looter Knife"},
+      {"Enhanced", 17, 61, 64, "Thunder Swd"},
+      {"Enhanced", 18, 21, 66, "Photon Blade"},
+      {"PoleArm", 8, 1, 67, "Staff"},
+      {"PoleArm", 8, 21, 68, "Sickle"},
+      {"PoleArm", 9, 1, 69, "Scythe"},
+      {"Key", 8, 1, 112, "Green Key"},
+      {"Key", 9, 1, 113, "Yellow Key"},
+      {"Key", 9, 41, 115, "Black Key"},
+      {"Helm", 8, 1, 156, "Helm"},
+      {"Helm", 9, 61, 160, "Gold Helm"},
+      {"Misc1", 8, 1, 161, "Magic Herbs"},
+      {"Misc1", 19, 61, 208, "Enchanted Id"},
+      {"Misc2", 19, 61, 256, "Useless Item"},
   };
   for (const Spot& s : spots) {
     SCOPED_TRACE(std::string(s.category) + " " + std::to_string(s.entry));
@@ -168,14 +178,14 @@ TEST_F(Browser, AnswersReachTheirSlot) {
       {"Armor", "6", "130", 45, 129},
       {"Misc2", "7", "256", 58, 255},
       {"Shield", "12", "117", 63, 116},
-      {"PoleArm", "2.5", "70", 41, 69},    // the slot rounds to 2
-      {"PoleArm", "3.5", "3.5", 43, 2},    // slot 4; 3.5 - 1 rounds to 2
-      {"Key", "8", "4.5", 59, 4},          // 3.5 rounds to 4
+      {"PoleArm", "2.5", "70", 41, 69},  // the slot rounds to 2
+      {"PoleArm", "3.5", "3.5", 43, 2},  // slot 4; 3.5 - 1 rounds to 2
+      {"Key", "8", "4.5", 59, 4},        // 3.5 rounds to 4
       // Both answers are single-precision reals: 2.50000001 is 2.5, and
       // 3.50000001 is 3.5, whose 2.5 rounds to 2.
       {"PoleArm", "2.50000001", "70", 41, 69},
       {"PoleArm", "4", "3.50000001", 43, 2},
-      {"Mundane", "9", "200", 60, 199},    // an entry outside the listed category
+      {"Mundane", "9", "200", 60, 199},  // an entry outside the listed category
       {"Misc1", "10.4", "1", 61, 0},
   };
   for (const Case& c : cases) {

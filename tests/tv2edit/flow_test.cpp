@@ -162,14 +162,14 @@ TEST_F(Flow, SubMenusAndBackToTheMainMenu) {
 TEST_F(Flow, SubMenuRunsAgainOnItemOneAfterAnEditor) {
   struct Case {
     int main_item;
-    const char* to_editor;   // from the sub-menu
-    const char* to_return;   // in the editor
+    const char* to_editor;  // from the sub-menu
+    const char* to_return;  // in the editor
   };
   const Case cases[] = {
-      {1, "Right Right Enter", "Esc"},     // the alignment picker
-      {2, "End Enter", "n"},               // Luck
-      {3, "Left Enter", "n"},              // Experience
-      {4, "k", "1 Enter 1 Enter"},         // the key list
+      {1, "Right Right Enter", "Esc"},        // the alignment picker
+      {2, "End Enter", "n"},                  // Luck
+      {3, "Left Enter", "n"},                 // Experience
+      {4, "k", "1 Enter 1 Enter"},            // the key list
       {5, "Right Right Right Enter", "Esc"},  // Condition
   };
   start();

@@ -21,9 +21,23 @@ const PickerCase kPickers[] = {
     {"Gender", 2, 12, 5, 9, 10, 20, 11, {"Male", "Female"}},
     {"Alignment", 3, 13, 5, 17, 11, 29, 20, {"Good", "Neutral", "Evil"}},
     {"Race", 4, 14, 5, 28, 13, 38, 31, {"Human", "Elf", "Dwarf", "Gnome", "H-Orc"}},
-    {"Class", 5, 15, 5, 34, 16, 48, 37,
+    {"Class",
+     5,
+     15,
+     5,
+     34,
+     16,
+     48,
+     37,
      {"Knight", "Paladin", "Archer", "Cleric", "Sorceror", "Robber", "Ninja", "Barbarian"}},
-    {"City", 7, 11, 5, 46, 13, 60, 49,
+    {"City",
+     7,
+     11,
+     5,
+     46,
+     13,
+     60,
+     49,
      {"MiddleGte", "Atlantium", "Tundara", "Vulcania", "Sansobar"}},
 };
 
@@ -86,24 +100,24 @@ TEST_F(PickerRun, WindowAndItems) {
 struct ChoiceCase {
   const char* picker;
   int stored;
-  int highlighted;    // at opening
-  const char* keys;   // then
-  int after;          // byte in the file
+  int highlighted;   // at opening
+  const char* keys;  // then
+  int after;         // byte in the file
 };
 
 TEST_F(PickerRun, StartItemAndStoredValue) {
   const ChoiceCase cases[] = {
       {"Gender", 1, 2, "Enter", 1},
-      {"Gender", 7, 1, "Esc", 7},      // outside the list: starts on Male, kept
+      {"Gender", 7, 1, "Esc", 7},  // outside the list: starts on Male, kept
       {"Gender", 7, 1, "Enter", 0},
       {"Gender", 0, 1, "Up Enter", 1},  // wraps to the last item
       {"Alignment", 2, 3, "Home Enter", 0},
-      {"Race", 3, 4, "h", 0},           // h chooses Human, the first holding H
+      {"Race", 3, 4, "h", 0},  // h chooses Human, the first holding H
       {"Race", 3, 4, "Esc", 3},
       {"Class", 0, 1, "End Enter", 7},  // Barbarian
       {"Class", 5, 6, "b", 7},
       {"Class", 0, 1, "Down Down Enter", 2},
-      {"City", 0, 1, "Esc", 1},         // put in range at opening
+      {"City", 0, 1, "Esc", 1},  // put in range at opening
       {"City", 9, 1, "Esc", 1},
       {"City", 4, 4, "Down Enter", 5},  // Vulcania, then Sansobar
       {"City", 1, 1, "t", 3},           // Tundara
@@ -164,11 +178,8 @@ TEST_F(NameRun, StoredLeftJustifiedInTenBytes) {
     std::string stored;
   };
   const Case cases[] = {
-      {"Al", "Al        "},
-      {"Twelve chars", "Twelve cha"},
-      {"", "          "},
-      {"  Spaced", "Spaced    "},
-      {"\"  Quoted\"", "  Quoted  "},
+      {"Al", "Al        "},       {"Twelve chars", "Twelve cha"}, {"", "          "},
+      {"  Spaced", "Spaced    "}, {"\"  Quoted\"", "  Quoted  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

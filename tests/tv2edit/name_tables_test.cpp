@@ -26,57 +26,67 @@ NameTables read_built_in() {
 TEST(NameTables, EveryEntryInOrder) {
   const NameTables t = read_built_in();
   const std::vector<std::string> conditions = {
-      "Good", "Cursed", "Silenced", "Diseased", "Poisoned", "Asleep", "Paralyzed", "Unconscious",
-      "Dead", "Stone", "Eradicated",
+      "Good",      "Cursed",      "Silenced", "Diseased", "Poisoned",   "Asleep",
+      "Paralyzed", "Unconscious", "Dead",     "Stone",    "Eradicated",
   };
   const std::vector<std::string> skills = {
-      "None", "Arms Master", "Athlete", "Cartographer", "Crusader", "Diplomat", "Gambler",
-      "Gladiator", "Hero/Heroine", "Linguist", "Merchant", "Mountaineer", "Navigator", "Pathfinder",
-      "Pickpocket", "Pickpocket", "Soldier",
+      "None",      "Arms Master", "Athlete",      "Cartographer", "Crusader", "Diplomat",
+      "Gambler",   "Gladiator",   "Hero/Heroine", "Linguist",     "Merchant", "Mountaineer",
+      "Navigator", "Pathfinder",  "Pickpocket",   "Pickpocket",   "Soldier",
   };
   const std::vector<std::string> items = {
-      "None", "Small Club", "Small Knife", "Large Club", "Dagger", "Large Knife", "Hand Axe",
-      "Cudgel", "Spiked Club", "Bull Whip", "Long Dagger", "Maul", "Short Sword", "Nunchakas",
-      "Mace", "Spear", "Cutlass", "Flail", "Sabre", "Long Sword", "Wakizashi", "Scimitar",
-      "Battle Axe", "Broad Sword", "Katana", "Slumber Club", "Power Club", "Lucky Knife",
-      "Looter Knife", "Power Cudgel", "Energy Whip", "Sonic Whip", "Mighty Whip", "Scorch Maul",
-      "Mauler Mace", "Exacto Spear", "Fiery Spear", "Fast Cutlass", "Quick Flail", "Shock Flail",
-      "Sharp Sabre", "Ego Scimitar", "True Axe", "Blazing Axe", "Electric Axe", "Rapid Katana",
-      "Accurate Swd", "Chance Sword", "Speedy Sword", "Flash Sword", "Flaming Swd", "Electric Swd",
-      "Acidic Sword", "Cold Blade", "Sage Dagger", "Holy Cudgel", "Divine Mace", "Ice Scimitar",
-      "Grand Axe", "Swift Axe", "Dyno Katana", "Force Sword", "Magic Sword", "Thunder Swd",
-      "Energy Blade", "Photon Blade", "Staff", "Sickle", "Scythe", "Glaive", "War Hammer",
-      "Trident", "Pike", "Naginata", "Bardiche", "Great Hammer", "Halberd", "Great Axe",
-      "Flamberge", "Wind Staff", "Tri-Sickle", "Ice Sickle", "Fire Glaive", "Harsh Hammer",
-      "Stone Hammer", "Genius Staff", "Wizard Staff", "Soul Scythe", "Dark Trident", "Titan's Pike",
-      "Moon Halberd", "Sun Naginata", "Blowpipe", "Sling", "Short Bow", "Crossbow", "Long Bow",
-      "Great Bow", "Shaman Pipe", "Cinder Pipe", "Quiet Sling", "Pirates xBow", "Burning xBow",
-      "Fireball Bow", "Voltage Bow", "Giant Sling", "Energy Sling", "Death Bow", "Star Bow",
-      "Meteor Bow", "Ancient Bow", "Green Key", "Yellow Key", "Red Key", "Black Key",
-      "Small Shield", "Large Shield", "Great Shield", "Fire Shield", "Electric Shd", "Acid Shield",
-      "Cold Shield", "Silver Shld", "Bronze Shld", "Iron Shield", "Magic Shield", "Gold Shield",
-      "Padded Armor", "Leather Suit", "Scale Armor", "Ring Mail", "Chain Mail", "Splint Mail",
-      "Plate Mail", "Plate Armor", "I Scale Mail", "B Scale Mail", "S Scale Mail", "I Ring Mail",
-      "B Ring Mail", "S Ring Mail", "I Chain Mail", "B Chain Mail", "S Chain Mail", "I Splintmail",
+      "None",         "Small Club",   "Small Knife",  "Large Club",   "Dagger",
+      "Large Knife",  "Hand Axe",     "Cudgel",       "Spiked Club",  "Bull Whip",
+      "Long Dagger",  "Maul",         "Short Sword",  "Nunchakas",    "Mace",
+      "Spear",        "Cutlass",      "Flail",        "Sabre",        "Long Sword",
+      "Wakizashi",    "Scimitar",     "Battle Axe",   "Broad Sword",  "Katana",
+      "Slumber Club", "Power Club",   "Lucky Knife",  "Looter Knife", "Power Cudgel",
+      "Energy Whip",  "Sonic Whip",   "Mighty Whip",  "Scorch Maul",  "Mauler Mace",
+      "Exacto Spear", "Fiery Spear",  "Fast Cutlass", "Quick Flail",  "Shock Flail",
+      "Sharp Sabre",  "Ego Scimitar", "True Axe",     "Blazing Axe",  "Electric Axe",
+      "Rapid Katana", "Accurate Swd", "Chance Sword", "Speedy Sword", "Flash Sword",
+      "Flaming Swd",  "Electric Swd", "Acidic Sword", "Cold Blade",   "Sage Dagger",
+      "Holy Cudgel",  "Divine Mace",  "Ice Scimitar", "Grand Axe",    "Swift Axe",
+      "Dyno Katana",  "Force Sword",  "Magic Sword",  "Thunder Swd",  "Energy Blade",
+      "Photon Blade", "Staff",        "Sickle",       "Scythe",       "Glaive",
+      "War Hammer",   "Trident",      "Pike",         "Naginata",     "Bardiche",
+      "Great Hammer", "Halberd",      "Great Axe",    "Flamberge",    "Wind Staff",
+      "Tri-Sickle",   "Ice Sickle",   "Fire Glaive",  "Harsh Hammer", "Stone Hammer",
+      "Genius Staff", "Wizard Staff", "Soul Scythe",  "Dark Trident", "Titan's Pike",
+      "Moon Halberd", "Sun Naginata", "Blowpipe",     "Sling",        "Short Bow",
+      "Crossbow",     "Long Bow",     "Great Bow",    "Shaman Pipe",  "Cinder Pipe",
+      "Quiet Sling",  "Pirates xBow", "Burning xBow", "Fireball Bow", "Voltage Bow",
+      "Giant Sling",  "Energy Sling", "Death Bow",    "Star Bow",     "Meteor Bow",
+      "Ancient Bow",  "Green Key",    "Yellow Key",   "Red Key",      "Black Key",
+      "Small Shield", "Large Shield", "Great Shield", "Fire Shield",  "Electric Shd",
+      "Acid Shield",  "Cold Shield",  "Silver Shld",  "Bronze Shld",  "Iron Shield",
+      "Magic Shield", "Gold Shield",  "Padded Armor", "Leather Suit", "Scale Armor",
+      "Ring Mail",    "Chain Mail",   "Splint Mail",  "Plate Mail",   "Plate Armor",
+      "I Scale Mail", "B Scale Mail", "S Scale Mail", "I Ring Mail",  "B Ring Mail",
+      "S Ring Mail",  "I Chain Mail", "B Chain Mail", "S Chain Mail", "I Splintmail",
       "B Splintmail", "S Splintmail", "I Plate Mail", "B Plate Mail", "S Plate Mail",
-      "G Scale Mail", "G Ring Mail", "G Chain Mail", "G Splintmail", "G Plate Mail", "Helm",
-      "Iron Helm", "Bronze Helm", "Silver Helm", "Gold Helm", "Magic Herbs", "Torch", "Lantern",
-      "Thief's Pick", "Rope'n'Hooks", "Wakeup Horn", "Compass", "Sextant", "Force Potion",
-      "Skill Potion", "MaxHP Potion", "Holy Charm", "Herbal Patch", "Hero Medal", "Silent Horn",
-      "Magic Meal", "Antidote Ale", "Super Flare", "Dove's Blood", "Ray Gun", "Magic Charm",
-      "Witch Broom", "Invisocloak", "Storm Wand", "Lava Grenade", "Hourglass", "Instant Keep",
-      "Teleport Orb", "Skeleton Key", "Defense Ring", "Mgt Gauntlet", "Acy Gauntlet",
-      "Stealth Cape", "Admit 8 Pass", "Speed Boots", "Cureall Wand", "Moon Rock", "Ruby Ankh",
-      "Disruptor", "Lich Hand", "Phaser", "Freeze Wand", "Energizer", "Magic Mirror", "Elven Cloak",
-      "Elven Boots", "Sage Robe", "Enchanted Id", "Green Ticket", "Yellow Tickt", "Red Ticket",
-      "Black Ticket", "Fe Farthing", "Castle Key", "Mark's Keys", "Dog Whistle", "Web Caster",
-      "Monster Tome", "Cupie Doll", "Water Talon", "Air Talon", "Fire Talon", "Earth Talon",
-      "Element Orb", "Gold Goblet", "+7 Loincloth", "Valor Sword", "Honor Sword", "Noble Sword",
-      "Corak's Soul", "Emerald Ring", "Water Disc", "Air Disc", "Fire Disc", "Earth Disc",
-      "Sapphire Pin", "Amethyst Box", "Coral Broach", "Lapis Scarab", "Amber Skull", "Quartz Skull",
-      "Agate Grail", "Opal Pendant", "Crystal Vial", "Ruby Amulet", "Ivory Cameo", "Ruby Tiara",
-      "Onyx Effigy", "Pearl Choker", "Topaz Shard", "Sun Crown", "J-26 Fluxer", "M-27 Radicon",
-      "A-1 Todilor", "N-19 Capitor", "Useless Item",
+      "G Scale Mail", "G Ring Mail",  "G Chain Mail", "G Splintmail", "G Plate Mail",
+      "Helm",         "Iron Helm",    "Bronze Helm",  "Silver Helm",  "Gold Helm",
+      "Magic Herbs",  "Torch",        "Lantern",      "Thief's Pick", "Rope'n'Hooks",
+      "Wakeup Horn",  "Compass",      "Sextant",      "Force Potion", "Skill Potion",
+      "MaxHP Potion", "Holy Charm",   "Herbal Patch", "Hero Medal",   "Silent Horn",
+      "Magic Meal",   "Antidote Ale", "Super Flare",  "Dove's Blood", "Ray Gun",
+      "Magic Charm",  "Witch Broom",  "Invisocloak",  "Storm Wand",   "Lava Grenade",
+      "Hourglass",    "Instant Keep", "Teleport Orb", "Skeleton Key", "Defense Ring",
+      "Mgt Gauntlet", "Acy Gauntlet", "Stealth Cape", "Admit 8 Pass", "Speed Boots",
+      "Cureall Wand", "Moon Rock",    "Ruby Ankh",    "Disruptor",    "Lich Hand",
+      "Phaser",       "Freeze Wand",  "Energizer",    "Magic Mirror", "Elven Cloak",
+      "Elven Boots",  "Sage Robe",    "Enchanted Id", "Green Ticket", "Yellow Tickt",
+      "Red Ticket",   "Black Ticket", "Fe Farthing",  "Castle Key",   "Mark's Keys",
+      "Dog Whistle",  "Web Caster",   "Monster Tome", "Cupie Doll",   "Water Talon",
+      "Air Talon",    "Fire Talon",   "Earth Talon",  "Element Orb",  "Gold Goblet",
+      "+7 Loincloth", "Valor Sword",  "Honor Sword",  "Noble Sword",  "Corak's Soul",
+      "Emerald Ring", "Water Disc",   "Air Disc",     "Fire Disc",    "Earth Disc",
+      "Sapphire Pin", "Amethyst Box", "Coral Broach", "Lapis Scarab", "Amber Skull",
+      "Quartz Skull", "Agate Grail",  "Opal Pendant", "Crystal Vial", "Ruby Amulet",
+      "Ivory Cameo",  "Ruby Tiara",   "Onyx Effigy",  "Pearl Choker", "Topaz Shard",
+      "Sun Crown",    "J-26 Fluxer",  "M-27 Radicon", "A-1 Todilor",  "N-19 Capitor",
+      "Useless Item",
   };
   auto check = [](const char* table, const auto& got, const std::vector<std::string>& want) {
     ASSERT_EQ(size_t(got.kEntries), want.size()) << table;
@@ -134,11 +144,16 @@ TEST(NameTables, CategoriesJoinWithoutGap) {
     const char* last;
   };
   const Ends ends[] = {
-      {"Mundane", "None", "Katana"},          {"Enhanced", "Slumber Club", "Photon Blade"},
-      {"PoleArm", "Staff", "Sun Naginata"},   {"MissWeap", "Blowpipe", "Ancient Bow"},
-      {"Key", "Green Key", "Black Key"},      {"Shield", "Small Shield", "Gold Shield"},
-      {"Armor", "Padded Armor", "G Plate Mail"}, {"Helm", "Helm", "Gold Helm"},
-      {"Misc1", "Magic Herbs", "Enchanted Id"}, {"Misc2", "Green Ticket", "Useless Item"},
+      {"Mundane", "None", "Katana"},
+      {"Enhanced", "Slumber Club", "Photon Blade"},
+      {"PoleArm", "Staff", "Sun Naginata"},
+      {"MissWeap", "Blowpipe", "Ancient Bow"},
+      {"Key", "Green Key", "Black Key"},
+      {"Shield", "Small Shield", "Gold Shield"},
+      {"Armor", "Padded Armor", "G Plate Mail"},
+      {"Helm", "Helm", "Gold Helm"},
+      {"Misc1", "Magic Herbs", "Enchanted Id"},
+      {"Misc2", "Green Ticket", "Useless Item"},
   };
   for (size_t k = 0; k < ItemCategories.size(); ++k) {
     EXPECT_EQ(ItemCategories[k].menu_item, ends[k].menu_item);
@@ -175,11 +190,8 @@ TEST(DataReader, CommaAtTheEndOfALineLeavesAnEmptyItem) {
   // Only an item that reaches the end of its line moves on to the next line;
   // after a comma, with or without blanks behind it, one empty item is left.
   const DataLine lines[] = {
-      {10, " first,"},
-      {11, " second , "},
-      {12, "\"quoted\","},
-      {13, " last"},
-      {kEndMarkId, kEndMarkText},
+      {10, " first,"}, {11, " second , "},         {12, "\"quoted\","},
+      {13, " last"},   {kEndMarkId, kEndMarkText},
   };
   DataReader r(lines, [](std::string_view text) { throw DataFailure{std::string(text)}; });
   r.set_position(10);
@@ -193,7 +205,8 @@ TEST(DataReader, TooFewItemsIsOutOfData) {
   lines.erase(lines.end() - 2);  // drop the last item line
   NameTables t;
   try {
-    ReadNameTables(t, [](std::string_view text) { throw DataFailure{std::string(text)}; }, lines);
+    ReadNameTables(
+        t, [](std::string_view text) { throw DataFailure{std::string(text)}; }, lines);
     ADD_FAILURE() << "the tables were filled from a short store";
   } catch (const DataFailure& f) {
     EXPECT_EQ(f.text, "Out of DATA");

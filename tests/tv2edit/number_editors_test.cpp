@@ -207,7 +207,8 @@ TEST_F(NumberEditorRun, CountersShownAsUnsignedWholeNumbers) {
     SCOPED_TRACE(c.editor);
     const Member& m = member(c.editor);
     std::string roster = empty_roster();
-    for (int i = 0; i < m.width; ++i) record_byte(roster, 1, m.offset + i) = char(c.bytes[size_t(i)]);
+    for (int i = 0; i < m.width; ++i)
+      record_byte(roster, 1, m.offset + i) = char(c.bytes[size_t(i)]);
     start(roster);
     select('a');
     open(m);

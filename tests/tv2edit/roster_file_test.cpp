@@ -26,7 +26,8 @@ class RosterFileFailure : public EditorRun {
     const std::string line = std::string(failure_text) + " in module TV2EDIT  at address 0F8C:1B46";
     std::optional<int> at;
     for (int r = 1; r <= 23 && !at; ++r)
-      if (row(r).substr(0, line.size()) == line && row(r).find_first_not_of(' ', line.size()) == std::string::npos)
+      if (row(r).substr(0, line.size()) == line &&
+          row(r).find_first_not_of(' ', line.size()) == std::string::npos)
         at = r;
     ASSERT_TRUE(at) << "no report \"" << line << "\"\n" << h().dump();
     EXPECT_TRUE(row_blank(*at + 1)) << h().dump();
@@ -77,10 +78,8 @@ TEST_F(RosterFileFailure, SavingIntoAReadOnlyRosterFailsAfterTheAnswer) {
       disk.emplace(PrivateMount::tmpfs(h().dir(), "size=64k"));
     }
     h().write_file("ROSTER.DAT", roster);
-    if (c.write_protected)
-      disk->read_only();
-    else
-      fs::permissions(h().dir() / "ROSTER.DAT", fs::perms::owner_read | fs::perms::group_read);
+    if (c.write_protected) disk->read_only();
+    else fs::permissions(h().dir() / "ROSTER.DAT", fs::perms::owner_read | fs::perms::group_read);
     h().run_until_wait();
     select('b');
     EXPECT_EQ(text(1, 9, 34), " Thornvale II Editor:  Reader     ");
@@ -103,10 +102,8 @@ TEST_F(RosterFileFailure, ARosterBehindASymlinkThatLeadsOutIsNeitherReadNorCreat
     fs::create_symlink(out.path / "roster", h().dir() / "ROSTER.DAT");
     keys("Enter");
     expect_report("Path/File access error");
-    if (dangling)
-      EXPECT_FALSE(fs::exists(out.path / "roster"));
-    else
-      EXPECT_TRUE(same_roster(h().read_file("ROSTER.DAT"), elsewhere));
+    if (dangling) EXPECT_FALSE(fs::exists(out.path / "roster"));
+    else EXPECT_TRUE(same_roster(h().read_file("ROSTER.DAT"), elsewhere));
   }
 }
 
@@ -170,13 +167,14 @@ struct HostCondition {
   // Sets the condition up over the run's directory; what it returns lasts
   // as long as the run.
   std::function<std::optional<PrivateMount>(pc::headless::Harness&)> prepare;
-  bool opens;  // the roster opens, and the failure comes with the first record or the save
+  bool opens;          // the roster opens, and the failure comes with the first record or the save
   bool mounts = true;  // the condition is a file system mounted over the directory
 };
 
 void PrintTo(const HostCondition& c, std::ostream* os) { *os << c.name; }
 
-class HostConditions : public RosterFileFailure, public ::testing::WithParamInterface<HostCondition> {};
+class HostConditions : public RosterFileFailure,
+                       public ::testing::WithParamInterface<HostCondition> {};
 
 TEST_P(HostConditions, ReachTheirFailureText) {
   const HostCondition& c = GetParam();
@@ -197,47 +195,50 @@ TEST_P(HostConditions, ReachTheirFailureText) {
   expect_report(c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RosterFile, HostConditions,
-    ::testing::Values(
-        // A write-protected disk: the new roster cannot be created.
-        HostCondition{"ReadOnlyFileSystem", "Permission denied",
-                      [](pc::headless::Harness& h) {
-                        auto m = PrivateMount::tmpfs(h.dir(), "size=64k");
-                        m.read_only();
-                        return std::optional<PrivateMount>(std::move(m));
-                      },
-                      false},
-        // A directory with no room for another entry.
-        HostCondition{"NoRoomForAnEntry", "Too many files",
-                      [](pc::headless::Harness& h) {
-                        return std::optional<PrivateMount>(PrivateMount::tmpfs(h.dir(), "nr_inodes=1"));
-                      },
-                      false},
-        // A disk that fails to read the record.
-        HostCondition{"InputOutputError", "Device I/O error",
-                      [](pc::headless::Harness& h) {
-                        return std::optional<PrivateMount>(PrivateMount::failing_file(h.dir() / "ROSTER.DAT"));
-                      },
-                      true},
-        // A disk with no room left for the record that grows the file.
-        HostCondition{"FullDisk", "Disk full",
-                      [](pc::headless::Harness& h) {
-                        h.write_file("ROSTER.DAT", std::string(3000, '\0'));
-                        h.machine().config().disk_free = 100;
-                        return std::optional<PrivateMount>();
-                      },
-                      true, false},
-        // A disk with no room left at all.
-        HostCondition{"FullFileSystem", "Disk full",
-                      [](pc::headless::Harness& h) {
-                        auto m = PrivateMount::tmpfs(h.dir(), "size=4k");  // one page
-                        h.write_file("FILLER", std::string(4096, 'f'));
-                        h.write_file("ROSTER.DAT", "");
-                        return std::optional<PrivateMount>(std::move(m));
-                      },
-                      true}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(RosterFile, HostConditions,
+                         ::testing::Values(
+                             // A write-protected disk: the new roster cannot be created.
+                             HostCondition{"ReadOnlyFileSystem", "Permission denied",
+                                           [](pc::headless::Harness& h) {
+                                             auto m = PrivateMount::tmpfs(h.dir(), "size=64k");
+                                             m.read_only();
+                                             return std::optional<PrivateMount>(std::move(m));
+                                           },
+                                           false},
+                             // A directory with no room for another entry.
+                             HostCondition{"NoRoomForAnEntry", "Too many files",
+                                           [](pc::headless::Harness& h) {
+                                             return std::optional<PrivateMount>(
+                                                 PrivateMount::tmpfs(h.dir(), "nr_inodes=1"));
+                                           },
+                                           false},
+                             // A disk that fails to read the record.
+                             HostCondition{"InputOutputError", "Device I/O error",
+                                           [](pc::headless::Harness& h) {
+                                             return std::optional<PrivateMount>(
+                                                 PrivateMount::failing_file(h.dir() /
+                                                                            "ROSTER.DAT"));
+                                           },
+                                           true},
+                             // A disk with no room left for the record that grows the file.
+                             HostCondition{"FullDisk", "Disk full",
+                                           [](pc::headless::Harness& h) {
+                                             h.write_file("ROSTER.DAT", std::string(3000, '\0'));
+                                             h.machine().config().disk_free = 100;
+                                             return std::optional<PrivateMount>();
+                                           },
+                                           true, false},
+                             // A disk with no room left at all.
+                             HostCondition{"FullFileSystem", "Disk full",
+                                           [](pc::headless::Harness& h) {
+                                             auto m = PrivateMount::tmpfs(h.dir(),
+                                                                          "size=4k");  // one page
+                                             h.write_file("FILLER", std::string(4096, 'f'));
+                                             h.write_file("ROSTER.DAT", "");
+                                             return std::optional<PrivateMount>(std::move(m));
+                                           },
+                                           true}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace tv2edit::testing

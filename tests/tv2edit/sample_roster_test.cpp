@@ -23,8 +23,8 @@ TEST(SampleRoster, DemoCopyMatchesItsSource) {
   const std::string built = slurp(TV2EDIT_SAMPLE_ROSTER_BUILT);
   const std::string committed = slurp(TV2EDIT_SAMPLE_ROSTER_DEMO);
   ASSERT_EQ(built.size(), 3120u);
-  EXPECT_TRUE(built == committed)
-      << "demo/ROSTER.DAT is out of date: copy " << TV2EDIT_SAMPLE_ROSTER_BUILT << " over it";
+  EXPECT_TRUE(built == committed) << "demo/ROSTER.DAT is out of date: copy "
+                                  << TV2EDIT_SAMPLE_ROSTER_BUILT << " over it";
   // Character A is ours, character E and X are empty.
   EXPECT_EQ(built.substr(0, 10), "Brannoc   ");
   EXPECT_EQ(built.substr(4 * 130, 130), std::string(130, '\0'));
@@ -46,13 +46,14 @@ TEST(SampleRoster, ToolReportsBadLines) {
       {"character C\nAge -4\n", ":2: \"-4\" is not a whole number"},
       {"character C\nAge\n", ":2: \"Age\" has no value"},
   };
-  const auto dir = std::filesystem::temp_directory_path() / ("tv2edit_sample_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tv2edit_sample_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const Case& c : cases) {
     const auto src = dir / "src.txt";
     std::ofstream(src) << c.source;
-    const std::string cmd = std::string("\"") + TV2EDIT_SAMPLE_ROSTER_TOOL + "\" \"" + src.string() +
-                            "\" \"" + (dir / "out.dat").string() + "\" 2> \"" +
+    const std::string cmd = std::string("\"") + TV2EDIT_SAMPLE_ROSTER_TOOL + "\" \"" +
+                            src.string() + "\" \"" + (dir / "out.dat").string() + "\" 2> \"" +
                             (dir / "err.txt").string() + "\"";
     const int status = std::system(cmd.c_str());
     EXPECT_NE(status, 0) << c.source;

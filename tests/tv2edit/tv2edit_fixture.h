@@ -39,7 +39,8 @@ inline void set_name(std::string& roster, int n, std::string_view name) {
 inline ::testing::AssertionResult same_roster(const std::string& got, const std::string& want) {
   if (got == want) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();
-  if (got.size() != want.size()) r << "length " << got.size() << " instead of " << want.size() << "; ";
+  if (got.size() != want.size())
+    r << "length " << got.size() << " instead of " << want.size() << "; ";
   int shown = 0;
   for (size_t i = 0; i < std::min(got.size(), want.size()) && shown < 12; ++i) {
     if (got[i] == want[i]) continue;

@@ -95,13 +95,11 @@ TEST(Pictures, DisplayCombinationDecidesAndComesFirst) {
     uint8_t code;
     bool vga;
   };
-  for (const Case& c : {Case{pc::Adapter::VGA_Colour, 0x08, true},
-                        Case{pc::Adapter::VGA_Mono, 0x07, true},
-                        Case{pc::Adapter::MCGA_Colour, 0x0C, true},
-                        Case{pc::Adapter::MCGA_Mono, 0x0B, true},
-                        Case{pc::Adapter::MCGA_Digital, 0x0A, false},
-                        Case{pc::Adapter::EGA, 0x04, false}, Case{pc::Adapter::CGA, 0x02, false},
-                        Case{pc::Adapter::Mono, 0x01, false}}) {
+  for (const Case& c :
+       {Case{pc::Adapter::VGA_Colour, 0x08, true}, Case{pc::Adapter::VGA_Mono, 0x07, true},
+        Case{pc::Adapter::MCGA_Colour, 0x0C, true}, Case{pc::Adapter::MCGA_Mono, 0x0B, true},
+        Case{pc::Adapter::MCGA_Digital, 0x0A, false}, Case{pc::Adapter::EGA, 0x04, false},
+        Case{pc::Adapter::CGA, 0x02, false}, Case{pc::Adapter::Mono, 0x01, false}}) {
     SCOPED_TRACE(int(c.code));
     pc::Config cfg;
     cfg.adapter = c.adapter;
@@ -195,7 +193,7 @@ struct DecodeCase {
   const char* name;
   std::string data;
   std::vector<std::pair<uint32_t, uint8_t>> pixels;  // offset, colour
-  uint32_t upto;  // offsets below this not listed are 0
+  uint32_t upto;                                     // offsets below this not listed are 0
 };
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
@@ -228,8 +226,9 @@ std::vector<std::pair<uint32_t, uint8_t>> span(uint32_t from, uint32_t n, uint8_
   for (uint32_t i = 0; i < n; ++i) v.push_back({from + i, c});
   return v;
 }
-std::vector<std::pair<uint32_t, uint8_t>> operator+(std::vector<std::pair<uint32_t, uint8_t>> a,
-                                                    const std::vector<std::pair<uint32_t, uint8_t>>& b) {
+std::vector<std::pair<uint32_t, uint8_t>> operator+(
+    std::vector<std::pair<uint32_t, uint8_t>> a,
+    const std::vector<std::pair<uint32_t, uint8_t>>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -242,32 +241,36 @@ const std::string kSingles = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, Decode,
-    ::testing::Values(
-        DecodeCase{"single_bytes_40_to_BF_are_colours", kSingles + "\x0C",
-                   [] {
-                     std::vector<std::pair<uint32_t, uint8_t>> v;
-                     for (int b = 0x40; b <= 0xBF; ++b) v.push_back({uint32_t(b - 0x40), uint8_t(b)});
-                     v.push_back({128, 0x0C});
-                     return v;
-                   }(),
-                   200},
-        DecodeCase{"run_of_63", "\xFF\x2A\x07\x0C", span(0, 63, 0x2A) + span(63, 1, 7) + span(64, 1, 12),
-                   100},
-        DecodeCase{"run_byte_C0_writes_nothing_and_takes_its_colour",
-                   std::string("\x05\xC0\x07\x09\x0C", 5), {{0, 5}, {1, 9}, {2, 12}}, 10},
-        DecodeCase{"run_of_a_run_byte_colour", "\xC3\xD0\x01\x0C",
-                   span(0, 3, 0xD0) + span(3, 1, 1) + span(4, 1, 12), 10},
-        // 1041 runs of 63 and one of 37: 65620 pixels, then the marker; the
-        // pixels past 65535 go on over the top of the screen.
-        DecodeCase{"more_than_64K_pixels_wrap_over_the_top",
-                   repeat("\xFF\x11", 1040) + "\xFF\x22" + "\xE5\x22" + "\x0C",
-                   span(0, 84, 0x22) + span(84, 1, 12) + span(85, 65520 - 85, 0x11) +
-                       span(65520, 16, 0x22),
-                   65536},
-        // The last item before the palette is a run byte: its colour would
-        // be the palette's first byte, and the run is left out.
-        DecodeCase{"run_byte_last_before_the_palette_left_out", std::string("\x01\x02\xC5", 3),
-                   {{0, 1}, {1, 2}}, 20}),
+    ::testing::Values(DecodeCase{"single_bytes_40_to_BF_are_colours", kSingles + "\x0C",
+                                 [] {
+                                   std::vector<std::pair<uint32_t, uint8_t>> v;
+                                   for (int b = 0x40; b <= 0xBF; ++b)
+                                     v.push_back({uint32_t(b - 0x40), uint8_t(b)});
+                                   v.push_back({128, 0x0C});
+                                   return v;
+                                 }(),
+                                 200},
+                      DecodeCase{"run_of_63", "\xFF\x2A\x07\x0C",
+                                 span(0, 63, 0x2A) + span(63, 1, 7) + span(64, 1, 12), 100},
+                      DecodeCase{"run_byte_C0_writes_nothing_and_takes_its_colour",
+                                 std::string("\x05\xC0\x07\x09\x0C", 5),
+                                 {{0, 5}, {1, 9}, {2, 12}},
+                                 10},
+                      DecodeCase{"run_of_a_run_byte_colour", "\xC3\xD0\x01\x0C",
+                                 span(0, 3, 0xD0) + span(3, 1, 1) + span(4, 1, 12), 10},
+                      // 1041 runs of 63 and one of 37: 65620 pixels, then the marker; the
+                      // pixels past 65535 go on over the top of the screen.
+                      DecodeCase{"more_than_64K_pixels_wrap_over_the_top",
+                                 repeat("\xFF\x11", 1040) + "\xFF\x22" + "\xE5\x22" + "\x0C",
+                                 span(0, 84, 0x22) + span(84, 1, 12) + span(85, 65520 - 85, 0x11) +
+                                     span(65520, 16, 0x22),
+                                 65536},
+                      // The last item before the palette is a run byte: its colour would
+                      // be the palette's first byte, and the run is left out.
+                      DecodeCase{"run_byte_last_before_the_palette_left_out",
+                                 std::string("\x01\x02\xC5", 3),
+                                 {{0, 1}, {1, 2}},
+                                 20}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Pictures, FileOver65535BytesReadInItsFirst65535) {
@@ -345,10 +348,10 @@ TEST(Pictures, EmptyEntryOfTheSlotListLeavesItsKeyEmpty) {
   pc::headless::Harness h(vorledox_gap_main);
   h.write_file("kstquick.dox", doc());
   h.run_until_wait();
-  for (auto [key, shown] : {std::pair{"F1", "one.pcx not found"},
-                            std::pair{"F2", "Function key not assigned PCX file"},
-                            std::pair{"F3", "three.pcx not found"},
-                            std::pair{"F4", "Function key not assigned PCX file"}}) {
+  for (auto [key, shown] :
+       {std::pair{"F1", "one.pcx not found"}, std::pair{"F2", "Function key not assigned PCX file"},
+        std::pair{"F3", "three.pcx not found"},
+        std::pair{"F4", "Function key not assigned PCX file"}}) {
     SCOPED_TRACE(key);
     h.key(key);
     h.run_until_wait();
@@ -417,7 +420,8 @@ TEST(DemoPictures, CommittedFilesMatchAFreshDrawing) {
   for (const auto& art : pcxart::demo_pictures()) {
     SCOPED_TRACE(art.file);
     const std::string file = read_file(std::filesystem::path(DEMO_DIR) / art.file);
-    EXPECT_EQ(file, pcxart::encode_pcx(art.picture)) << "run: cmake --build build --target demo_pictures";
+    EXPECT_EQ(file, pcxart::encode_pcx(art.picture))
+        << "run: cmake --build build --target demo_pictures";
     EXPECT_LE(file.size(), 65535u);
     const pcxart::Picture back = pcxart::decode_pcx(file);
     EXPECT_EQ(back.pixels, art.picture.pixels);

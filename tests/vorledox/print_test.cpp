@@ -45,7 +45,8 @@ TEST(Print, YesSendsTheDocumentUpToItsFormFeed) {
 
 // The form feed ends the last chunk; chunks hold up to 255 bytes.
 TEST(Print, FormFeedAtAChunkBoundary) {
-  for (size_t ff_at : {size_t(0), size_t(254), size_t(255), size_t(509), size_t(510), size_t(1000)}) {
+  for (size_t ff_at :
+       {size_t(0), size_t(254), size_t(255), size_t(509), size_t(510), size_t(1000)}) {
     SCOPED_TRACE(ff_at);
     std::string doc;
     for (size_t i = 0; i < ff_at; ++i) doc += (i % 40 == 39) ? '\r' : char('a' + i % 26);
@@ -127,8 +128,9 @@ std::string chunked_document(size_t size) {
 
 // Prints `doc` on a machine of its own run by `fe`, after a Y to the question:
 // to a captured printer, or to the printer that host_printer's setting names.
-std::unique_ptr<pc::Machine> print_through(pc::FrontEnd& fe, const std::string& doc,
-                                           const std::optional<pc::Config>& host_printer = std::nullopt) {
+std::unique_ptr<pc::Machine> print_through(
+    pc::FrontEnd& fe, const std::string& doc,
+    const std::optional<pc::Config>& host_printer = std::nullopt) {
   auto m = std::make_unique<pc::Machine>(host_printer.value_or(pc::Config{}));
   if (!host_printer) pc::testing::capture_printer(*m);
   m->set_front_end(&fe);
@@ -346,8 +348,8 @@ TEST(PrintingToACommand, AReaderThatGoesAwayStopsThePrintAtOnceAndTheNextStartsI
   Viewer v(doc);
   const std::string dir = v->dir().string();
   // The first run takes 1000 bytes and goes; every later one records.
-  print_to(v, "|if [ -e " + dir + "/tried ]; then exec " + PRINTER_COMMAND + " record " + dir + "; fi; touch " +
-                  dir + "/tried; exec head -c 1000 > " + dir + "/first");
+  print_to(v, "|if [ -e " + dir + "/tried ]; then exec " + PRINTER_COMMAND + " record " + dir +
+                  "; fi; touch " + dir + "/tried; exec head -c 1000 > " + dir + "/first");
   v.keys("P");
   v->key("Y");
   v->run_for_ms(1000);  // less than the printer's time-out

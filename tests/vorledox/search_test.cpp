@@ -16,15 +16,15 @@ std::string doc_of(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string> kLines = {
-    "The first line mentions apples.",  // 0
-    "",                                 // 1
-    "Middle: the WORD in capitals.",    // 2
-    "pears are here",                   // 3
-    "xx aaa yy",                        // 4
-    "Some more text H; with a semicolon",  // 5
-    "  apples again, mid-line",         // 6
+    "The first line mentions apples.",              // 0
+    "",                                             // 1
+    "Middle: the WORD in capitals.",                // 2
+    "pears are here",                               // 3
+    "xx aaa yy",                                    // 4
+    "Some more text H; with a semicolon",           // 5
+    "  apples again, mid-line",                     // 6
     "twenty chars exactly: 0123456789abcdefghij!",  // 7
-    "last line",                        // 8
+    "last line",                                    // 8
 };
 const std::string kDoc = doc_of(kLines);
 
@@ -230,8 +230,10 @@ TEST(Search, TextAcrossA64KStepIsFound) {
     lines.push_back(line);
     doc += line + "\r\n";
   };
-  while (doc.size() < 65536 - 200) add("filler line " + std::to_string(lines.size()) + std::string(50, '.'));
-  while (65533 - doc.size() > 44) add(std::string(std::min<size_t>(30, 65533 - doc.size() - 44), 'f'));
+  while (doc.size() < 65536 - 200)
+    add("filler line " + std::to_string(lines.size()) + std::string(50, '.'));
+  while (65533 - doc.size() > 44)
+    add(std::string(std::min<size_t>(30, 65533 - doc.size() - 44), 'f'));
   // "NEEDLE" from position 65533 to 65538.
   std::string hit = std::string(65533 - doc.size(), '-') + "NEEDLE in the haystack";
   ASSERT_LE(hit.size(), 80u);

@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                  19},
         MoveCase{"down_past_last_line_form_feed_after_text", kTwentyTight,
                  "PgDn PgDn PgDn Down Down", 19},
-        MoveCase{"down_onto_form_feed_after_crlf", kTwenty,
-                 "PgDn Down Down Down Down Down Down", 20},
+        MoveCase{"down_onto_form_feed_after_crlf", kTwenty, "PgDn Down Down Down Down Down Down",
+                 20},
         MoveCase{"down_stays_on_form_feed", kTwenty, "PgDn PgDn PgDn Down", 20},
         MoveCase{"up_from_form_feed", kTwenty, "PgDn PgDn Up", 19},
         MoveCase{"pgdn_moves_14_lines", kTwenty, "PgDn", 14},
@@ -154,7 +154,10 @@ TEST(TextView, NoFormFeedEndsAtTheLoadedBytes) {
 TEST(TextView, LargeDocumentScrollsAcross64KSteps) {
   std::string doc;
   int n = 0;
-  auto add = [&](std::string text) { doc += text + "\r\n"; ++n; };
+  auto add = [&](std::string text) {
+    doc += text + "\r\n";
+    ++n;
+  };
   while (doc.size() < 65536 - 200) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "%05d %.*s", n, 20 + n % 55,
@@ -163,7 +166,8 @@ TEST(TextView, LargeDocumentScrollsAcross64KSteps) {
   }
   // Lines of at most 80 characters up to a line whose CR is at position
   // 65535 and its LF at 65536.
-  while (65535 - doc.size() > 80) add(std::string(std::min<size_t>(40, 65535 - doc.size() - 42), 'f'));
+  while (65535 - doc.size() > 80)
+    add(std::string(std::min<size_t>(40, 65535 - doc.size() - 42), 'f'));
   add(std::string(65535 - doc.size(), 's'));
   ASSERT_EQ(doc.substr(65535, 2), "\r\n");
   while (doc.size() < 3 * 65536 + 1000) add("tail " + std::to_string(n) + std::string(n % 70, '-'));
@@ -200,7 +204,8 @@ TEST(TextView, DocumentOfAnExactMultipleOf65520IsReadWhole) {
   for (size_t size : {size_t(65520), size_t(2 * 65520)}) {
     SCOPED_TRACE(size);
     std::string doc;
-    while (doc.size() + 80 < size) doc += std::string(78, char('a' + doc.size() / 80 % 26)) + "\r\n";
+    while (doc.size() + 80 < size)
+      doc += std::string(78, char('a' + doc.size() / 80 % 26)) + "\r\n";
     doc += std::string(size - doc.size() - 1, 'Z') + "\x0C";
     ASSERT_EQ(doc.size(), size);
     const auto lines = lines_of(doc);

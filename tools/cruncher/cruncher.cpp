@@ -93,14 +93,15 @@ int main(int argc, char** argv) {
 
   std::ostringstream h;
   h << "// Made by the screen cruncher from " << source << "; do not edit.\n"
-    << "#pragma once\n#include <cstdint>\n" << open
-    << "inline constexpr uint16_t " << name << "_length = " << stream.size() << ";\n"
-    << "extern const uint8_t " << name << "[" << name << "_length];\n" << close;
+    << "#pragma once\n#include <cstdint>\n"
+    << open << "inline constexpr uint16_t " << name << "_length = " << stream.size() << ";\n"
+    << "extern const uint8_t " << name << "[" << name << "_length];\n"
+    << close;
 
   std::ostringstream c;
   c << "// Made by the screen cruncher from " << source << "; do not edit.\n"
-    << "#include \"" << header_name << "\"\n" << open
-    << "const uint8_t " << name << "[" << name << "_length] = {";
+    << "#include \"" << header_name << "\"\n"
+    << open << "const uint8_t " << name << "[" << name << "_length] = {";
   for (size_t i = 0; i < stream.size(); ++i) {
     char b[8];
     std::snprintf(b, sizeof b, "0x%02X,", stream[i]);

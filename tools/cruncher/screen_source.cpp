@@ -53,8 +53,11 @@ std::string hex(unsigned v, int digits) {
 // Reads one UTF-8 character at s[i]; advances i. nullopt when malformed.
 std::optional<char32_t> utf8_next(std::string_view s, size_t& i) {
   const auto b0 = uint8_t(s[i]);
-  const int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2
-                    : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+  const int extra = b0 < 0x80             ? 0
+                    : (b0 & 0xE0) == 0xC0 ? 1
+                    : (b0 & 0xF0) == 0xE0 ? 2
+                    : (b0 & 0xF8) == 0xF0 ? 3
+                                          : -1;
   if (extra < 0) return std::nullopt;
   char32_t u = extra == 0 ? b0 : char32_t(b0 & (0x3F >> extra));
   for (int k = 1; k <= extra; ++k) {
@@ -102,15 +105,14 @@ class Parser {
         for (int r = 0; r < kRows; ++r) {
           if (i >= lines_.size())
             fail(lines_.back(), "the '" + std::string(d) + "' grid ends after " +
-                                    std::to_string(r) + " rows; it needs " +
-                                    std::to_string(kRows));
+                                    std::to_string(r) + " rows; it needs " + std::to_string(kRows));
           grid.push_back(lines_[i++]);
         }
       } else if (d == "clear") {
         args(l, w, 1);
         auto v = hex_byte(w[1]);
-        if (!v) fail(l, "'clear' needs an attribute of two hex digits, not '" +
-                            std::string(w[1]) + "'");
+        if (!v)
+          fail(l, "'clear' needs an attribute of two hex digits, not '" + std::string(w[1]) + "'");
         screen_.clear_attr = *v;
       } else if (d == "rows") {
         args(l, w, 1);
@@ -130,9 +132,9 @@ class Parser {
           fail(l, "a colour key is one printable character other than a blank, not '" +
                       std::string(w[1]) + "'");
         auto v = hex_byte(w[2]);
-        if (!v) fail(l, "colour '" + std::string(w[1]) +
-                            "' needs an attribute of two hex digits, not '" +
-                            std::string(w[2]) + "'");
+        if (!v)
+          fail(l, "colour '" + std::string(w[1]) + "' needs an attribute of two hex digits, not '" +
+                      std::string(w[2]) + "'");
         if (!keys_.emplace(w[1][0], *v).second)
           fail(l, "colour key '" + std::string(w[1]) + "' is defined twice");
       } else {
@@ -182,8 +184,7 @@ class Parser {
       } else {
         auto u = utf8_next(s, i);
         if (!u) fail(l, "column " + std::to_string(col + 1) + ": malformed UTF-8");
-        auto b = *u < 0x80 ? std::optional<uint8_t>(uint8_t(*u))
-                           : pc::unicode_to_cp437(*u, true);
+        auto b = *u < 0x80 ? std::optional<uint8_t>(uint8_t(*u)) : pc::unicode_to_cp437(*u, true);
         if (!b || *u < 0x20)
           fail(l, "column " + std::to_string(col + 1) + ": U+" + hex(unsigned(*u), 4) +
                       " has no code page 437 form (write \\xHH for a byte)");
@@ -231,7 +232,8 @@ std::vector<uint8_t> crunch(const Screen& screen) {
   uint8_t cur = 0x00;  // the decoder starts every screen in attribute 00h
   auto set_attr = [&](uint8_t a) {
     if ((a & 0x0F) != (cur & 0x0F)) out.push_back(a & 0x0F);
-    if ((a & 0x70) != (cur & 0x70)) out.push_back(uint8_t(crunch::kBackgroundBase + ((a >> 4) & 7)));
+    if ((a & 0x70) != (cur & 0x70))
+      out.push_back(uint8_t(crunch::kBackgroundBase + ((a >> 4) & 7)));
     if ((a & 0x80) != (cur & 0x80)) out.push_back(crunch::kBlinkToggle);
     cur = a;
   };

@@ -40,7 +40,9 @@ class SourceError : public std::runtime_error {
  public:
   SourceError(std::string file, int line, std::string reason)
       : std::runtime_error(file + ":" + std::to_string(line) + ": " + reason),
-        file_(std::move(file)), line_(line), reason_(std::move(reason)) {}
+        file_(std::move(file)),
+        line_(line),
+        reason_(std::move(reason)) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }
   const std::string& reason() const { return reason_; }

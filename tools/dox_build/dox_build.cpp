@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     std::cerr << dox_build::format_error(argv[1], *r.error) << "\n";
     return 1;
   }
-  std::string source = dox_build::emit_cpp_source(r.document, std::filesystem::path(argv[1]).filename().string());
+  std::string source =
+      dox_build::emit_cpp_source(r.document, std::filesystem::path(argv[1]).filename().string());
   std::string tmp = std::string(argv[2]) + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary);

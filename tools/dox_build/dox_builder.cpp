@@ -105,16 +105,16 @@ BuildResult build_document(std::string_view text) {
       return result;
     }
     if (lines.size() >= kMaxLines) {
-      result.error = BuildError{number, "16384 lines or more; a document holds at most " +
-                                            std::to_string(kMaxLines)};
+      result.error = BuildError{
+          number, "16384 lines or more; a document holds at most " + std::to_string(kMaxLines)};
       return result;
     }
     text_bytes += uint32_t(bytes.size() + 1);
     uint64_t needed = 6 + uint64_t(text_bytes) + 4 * uint64_t(lines.size() + 1);
     if (needed > kDocumentSize) {
-      result.error = BuildError{number, "the document does not fit " + std::to_string(kDocumentSize) +
-                                            " bytes (" + std::to_string(needed) +
-                                            " needed up to this line)"};
+      result.error =
+          BuildError{number, "the document does not fit " + std::to_string(kDocumentSize) +
+                                 " bytes (" + std::to_string(needed) + " needed up to this line)"};
       return result;
     }
     lines.push_back(bytes);

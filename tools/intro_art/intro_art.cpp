@@ -62,8 +62,8 @@ std::vector<uint8_t> read_message(const std::string& path) {
       const auto c = static_cast<uint8_t>(line[i]);
       if (c < 0x20 || c > 0x79) {
         char buf[96];
-        std::snprintf(buf, sizeof buf,
-                      "character %02Xh in column %zu is outside 20h to 79h", unsigned(c), i + 1);
+        std::snprintf(buf, sizeof buf, "character %02Xh in column %zu is outside 20h to 79h",
+                      unsigned(c), i + 1);
         fail(where, buf);
       }
       text.push_back(c);
@@ -85,7 +85,9 @@ uint32_t hash(int32_t x, int32_t y, uint32_t seed) {
   return h;
 }
 
-double rnd(int32_t x, int32_t y, uint32_t seed) { return (hash(x, y, seed) & 0xFFFFFF) / 16777216.0; }
+double rnd(int32_t x, int32_t y, uint32_t seed) {
+  return (hash(x, y, seed) & 0xFFFFFF) / 16777216.0;
+}
 
 double smooth(double t) { return t * t * (3 - 2 * t); }
 
@@ -176,7 +178,8 @@ Rgb sky(double x, double y) {
       const Rgb lit = mix(Rgb{0.85, 0.35, 0.45}, Rgb{1.0, 0.70, 0.42}, near_sun);
       // The underside (larger y inside a cloud) catches the light.
       const double under = smoothstep(0.45, 0.9, fbm(x / 70.0, (y + 2) / 6.5, 11, 5) - n + 0.5);
-      const Rgb cloud = mix(body, lit, clamp01(0.25 + 0.75 * near_sun * (1 - under * 0.5) * low + 0.2 * under));
+      const Rgb cloud =
+          mix(body, lit, clamp01(0.25 + 0.75 * near_sun * (1 - under * 0.5) * low + 0.2 * under));
       c = mix(c, cloud, density * 0.9);
     }
   }
@@ -254,11 +257,13 @@ void draw_land(Scene& s) {
         const double tex = fbm(x / 6.0, y / 4.0, 61, 4);
         const double depth = smoothstep(near_top, near_top + 30, y);
         Rgb rock = mix(Rgb{0.16, 0.07, 0.20}, Rgb{0.07, 0.04, 0.12}, depth);
-        rock = rock * (0.8 + 0.4 * tex) + Rgb{0.45, 0.18, 0.12} * (clamp01(toward_sun) * (1 - depth) * glow);
+        rock = rock * (0.8 + 0.4 * tex) +
+               Rgb{0.45, 0.18, 0.12} * (clamp01(toward_sun) * (1 - depth) * glow);
         const double rim = std::exp(-(y - near_top) / 1.2) * (0.25 + 0.75 * glow);
         c = mix(rock, Rgb{1.0, 0.55, 0.32}, rim * 0.7);
       }
-      if (y >= kWaterline - 1 - 2 * fbm(x / 15.0, 1, 71, 2)) c = Rgb{0.06, 0.03, 0.08};  // far shore
+      if (y >= kWaterline - 1 - 2 * fbm(x / 15.0, 1, 71, 2))
+        c = Rgb{0.06, 0.03, 0.08};  // far shore
       if (in_trees(x, y)) c = Rgb{0.025, 0.015, 0.04};
     }
   }
@@ -279,17 +284,17 @@ void draw_birds(Scene& s) {
 constexpr double kBoatX = 176, kBoatY = 151;
 bool boat(double x, double y) {
   const double dx = x - kBoatX, dy = y - kBoatY;
-  if (dy >= 0 && dy < 3 && std::abs(dx) < 11 - dy * 1.5) return true;   // hull
-  if (dx >= -2 && dx < 1 && dy >= -6 && dy < 0) return true;             // rower
+  if (dy >= 0 && dy < 3 && std::abs(dx) < 11 - dy * 1.5) return true;  // hull
+  if (dx >= -2 && dx < 1 && dy >= -6 && dy < 0) return true;           // rower
   if (dx >= -2.5 && dx < 1.5 && dy >= -9 && dy < -6) return dx * dx + (dy + 7.5) * (dy + 7.5) < 3.2;
-  if (dy >= -4 && dy < -3 && dx >= 1 && dx < 9) return true;             // oar
+  if (dy >= -4 && dy < -3 && dx >= 1 && dx < 9) return true;  // oar
   return false;
 }
 
 void draw_lake(Scene& s) {
   for (int y = kWaterline + 1; y < H; ++y) {
-    const double d = y - kWaterline;            // 1 at the far shore, 71 at the bottom
-    const double near = d / (H - kWaterline);   // 0 far .. 1 near
+    const double d = y - kWaterline;           // 1 at the far shore, 71 at the bottom
+    const double near = d / (H - kWaterline);  // 0 far .. 1 near
     for (int x = 0; x < W; ++x) {
       // Ripples stretch the reflection sideways and shake it up and down,
       // more the nearer the water is.
@@ -324,7 +329,8 @@ void draw_reeds(Scene& s) {
   for (int i = 0; i < 70; ++i) {
     const bool left = i < 40;
     const double base_x = left ? rnd(i, 1, 91) * 95 : W - 1 - rnd(i, 1, 91) * 70;
-    const double height = 12 + 30 * rnd(i, 2, 91) * (left ? 1 - base_x / 130 : 1 - (W - base_x) / 100);
+    const double height =
+        12 + 30 * rnd(i, 2, 91) * (left ? 1 - base_x / 130 : 1 - (W - base_x) / 100);
     const double lean = (rnd(i, 3, 91) - 0.5) * 0.5;
     for (int k = 0; k < int(height); ++k) {
       const int y = H - 1 - k;
@@ -337,7 +343,8 @@ void draw_reeds(Scene& s) {
       for (int k = 0; k < 5; ++k) {
         const int y = H - int(height) + 2 + k, ix = int(std::lround(x));
         for (int dx = 0; dx < 2; ++dx)
-          if (ix + dx >= 0 && ix + dx < W && y >= 0 && y < H) s.at(ix + dx, y) = Rgb{0.05, 0.02, 0.03};
+          if (ix + dx >= 0 && ix + dx < W && y >= 0 && y < H)
+            s.at(ix + dx, y) = Rgb{0.05, 0.02, 0.03};
       }
     }
   }
@@ -402,8 +409,9 @@ std::vector<std::array<double, 3>> reduce(const std::vector<Colour6>& px, size_t
     }
     if (best <= 0) break;
     auto& idx = boxes[pick].idx;
-    std::stable_sort(idx.begin(), idx.end(),
-                     [&](uint32_t a, uint32_t b) { return px[a].v[pick_axis] < px[b].v[pick_axis]; });
+    std::stable_sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
+      return px[a].v[pick_axis] < px[b].v[pick_axis];
+    });
     Box upper;
     upper.idx.assign(idx.begin() + long(idx.size() / 2), idx.end());
     idx.resize(idx.size() / 2);
@@ -450,7 +458,8 @@ Art quantise(const Scene& s) {
   auto centres = reduce(px, 254);
   std::vector<std::array<uint8_t, 3>> pal;
   for (const auto& c : centres)
-    pal.push_back({uint8_t(std::lround(c[0])), uint8_t(std::lround(c[1])), uint8_t(std::lround(c[2]))});
+    pal.push_back(
+        {uint8_t(std::lround(c[0])), uint8_t(std::lround(c[1])), uint8_t(std::lround(c[2]))});
   std::stable_sort(pal.begin(), pal.end(), [](const auto& a, const auto& b) {
     return 2 * a[0] + 4 * a[1] + a[2] < 2 * b[0] + 4 * b[1] + b[2];
   });
@@ -471,7 +480,8 @@ Art quantise(const Scene& s) {
   // Candidates: black and the picture's colours (never the letter colour).
   std::vector<std::pair<std::array<double, 3>, uint8_t>> cand{{{0, 0, 0}, 0}};
   for (size_t k = 0; k < pal.size(); ++k)
-    cand.push_back({{double(pal[k][0]), double(pal[k][1]), double(pal[k][2])}, uint8_t(index_of[k])});
+    cand.push_back(
+        {{double(pal[k][0]), double(pal[k][1]), double(pal[k][2])}, uint8_t(index_of[k])});
 
   // Floyd-Steinberg error diffusion, alternating direction each row.
   std::vector<std::array<double, 3>> work(px.size());
@@ -534,8 +544,8 @@ int main(int argc, char** argv) {
   const Art art = quantise(render());
 
   std::ostringstream out;
-  out << "// Generated by intro_art from " << std::filesystem::path(message_path).filename().string()
-      << "; do not edit.\n"
+  out << "// Generated by intro_art from "
+      << std::filesystem::path(message_path).filename().string() << "; do not edit.\n"
       << "#include \"intro/intro_data.h\"\n\nnamespace intro {\n\n";
   write_array(out, "intro_picture", art.picture);
   write_array(out, "intro_palette", art.palette);

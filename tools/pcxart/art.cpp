@@ -32,7 +32,7 @@ int ridge(int x, int amp, uint32_t seed) {
 // Sine of angle/256 of a turn, -127..127 (a parabola per half turn).
 int isin(int angle) {
   const int a = angle & 255;
-  const int h = a & 127;                 // within the half turn
+  const int h = a & 127;                     // within the half turn
   const int v = h * (128 - h) * 127 / 4096;  // peak 127 at h = 64
   return a < 128 ? v : -v;
 }
@@ -68,8 +68,8 @@ Picture sunset() {
   p.set_colour(80, 30, 12, 30);             // far, middle and near ridges
   p.set_colour(88, 18, 6, 22);
   p.set_colour(96, 8, 2, 12);
-  p.set_colour(104, 5, 1, 9);               // the near ridge in the water
-  for (int k = 0; k < 48; ++k) {            // the water: the sky, darker
+  p.set_colour(104, 5, 1, 9);     // the near ridge in the water
+  for (int k = 0; k < 48; ++k) {  // the water: the sky, darker
     const int i = (1 + k) * 3;
     p.set_colour(112 + k, p.palette[size_t(i)] * 5 / 32, p.palette[size_t(i + 1)] * 5 / 32,
                  p.palette[size_t(i + 2)] * 6 / 32);
@@ -107,16 +107,16 @@ Picture sunset() {
 
 Picture tower() {
   Picture p;
-  ramp(p, 1, 32, 2, 2, 10, 10, 12, 30);      // night sky
-  ramp(p, 33, 36, 63, 63, 63, 40, 44, 60);   // stars
-  ramp(p, 40, 47, 62, 62, 52, 44, 44, 36);   // the moon, lit edge to shade
-  p.set_colour(50, 6, 10, 14);               // far hill
-  p.set_colour(51, 3, 7, 6);                 // near hill
-  ramp(p, 60, 63, 14, 14, 18, 34, 32, 36);   // stone: shade, face, light, joints
-  p.set_colour(70, 63, 54, 20);              // lit window
-  p.set_colour(71, 44, 30, 8);               // its frame
-  p.set_colour(72, 4, 3, 3);                 // the door
-  p.set_colour(80, 50, 8, 8);                // the flag
+  ramp(p, 1, 32, 2, 2, 10, 10, 12, 30);     // night sky
+  ramp(p, 33, 36, 63, 63, 63, 40, 44, 60);  // stars
+  ramp(p, 40, 47, 62, 62, 52, 44, 44, 36);  // the moon, lit edge to shade
+  p.set_colour(50, 6, 10, 14);              // far hill
+  p.set_colour(51, 3, 7, 6);                // near hill
+  ramp(p, 60, 63, 14, 14, 18, 34, 32, 36);  // stone: shade, face, light, joints
+  p.set_colour(70, 63, 54, 20);             // lit window
+  p.set_colour(71, 44, 30, 8);              // its frame
+  p.set_colour(72, 4, 3, 3);                // the door
+  p.set_colour(80, 50, 8, 8);               // the flag
   constexpr int kLeft = 148, kRight = 190, kTop = 56, kBase = 176;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -165,14 +165,14 @@ Picture reef() {
   p.set_colour(100, 50, 42, 24);           // sand, in bands
   p.set_colour(101, 44, 36, 20);
   p.set_colour(102, 38, 30, 16);
-  p.set_colour(103, 58, 52, 36);           // shell grit
+  p.set_colour(103, 58, 52, 36);            // shell grit
   ramp(p, 110, 113, 8, 40, 14, 20, 50, 8);  // weed
-  p.set_colour(120, 63, 34, 4);            // fish: orange, white, eye
+  p.set_colour(120, 63, 34, 4);             // fish: orange, white, eye
   p.set_colour(121, 63, 63, 60);
   p.set_colour(122, 2, 2, 4);
-  p.set_colour(124, 60, 56, 8);            // fish: yellow and blue
+  p.set_colour(124, 60, 56, 8);  // fish: yellow and blue
   p.set_colour(125, 10, 20, 56);
-  p.set_colour(130, 48, 60, 63);           // bubbles
+  p.set_colour(130, 48, 60, 63);  // bubbles
   int floor_top[kWidth];
   for (int x = 0; x < kWidth; ++x) floor_top[x] = 170 + ridge(x, 10, 97);
   for (int y = 0; y < kHeight; ++y) {
@@ -187,7 +187,7 @@ Picture reef() {
     }
   }
   // Weed: strands that sway with the depth.
-  const int strands[][3] = {{26, 96, 0}, {40, 120, 90}, {58, 108, 40},
+  const int strands[][3] = {{26, 96, 0},    {40, 120, 90},  {58, 108, 40},
                             {246, 100, 10}, {266, 126, 70}, {292, 112, 130}};
   int n = 0;
   for (auto [x0, from, phase] : strands) {
@@ -203,13 +203,16 @@ Picture reef() {
     int cx, cy, rx, ry, dir;
     uint8_t body, stripe;
   };
-  const Fish fish[] = {{150, 66, 20, 9, -1, 120, 121}, {212, 108, 16, 8, 1, 124, 125},
-                       {104, 136, 13, 6, 1, 120, 121}, {238, 44, 10, 5, -1, 124, 125}};
+  const Fish fish[] = {{150, 66, 20, 9, -1, 120, 121},
+                       {212, 108, 16, 8, 1, 124, 125},
+                       {104, 136, 13, 6, 1, 120, 121},
+                       {238, 44, 10, 5, -1, 124, 125}};
   for (const Fish& f : fish) {
     for (int y = f.cy - f.ry; y <= f.cy + f.ry; ++y)
       for (int x = f.cx - f.rx - f.rx / 2; x <= f.cx + f.rx + f.rx / 2; ++x) {
         const int dx = x - f.cx, dy = y - f.cy;
-        const bool body = dx * dx * f.ry * f.ry + dy * dy * f.rx * f.rx <= f.rx * f.rx * f.ry * f.ry;
+        const bool body =
+            dx * dx * f.ry * f.ry + dy * dy * f.rx * f.rx <= f.rx * f.rx * f.ry * f.ry;
         const int behind = -dx * f.dir - f.rx + 2;  // distance behind the body
         const bool tail = behind > 0 && behind < f.rx / 2 + 2 && (dy < 0 ? -dy : dy) <= behind;
         if (body) p.at(x, y) = (dx * f.dir > -4 && dx * f.dir < 0) ? f.stripe : f.body;

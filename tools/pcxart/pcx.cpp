@@ -10,9 +10,7 @@ void put16(std::string& s, size_t at, int v) {
   s[at] = char(v & 0xFF);
   s[at + 1] = char((v >> 8) & 0xFF);
 }
-int get16(const std::string& s, size_t at) {
-  return uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8);
-}
+int get16(const std::string& s, size_t at) { return uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8); }
 
 }  // namespace
 
@@ -31,12 +29,12 @@ std::string encode_pcx(const Picture& p) {
   out[3] = 8;     // bits per pixel
   put16(out, 8, kWidth - 1);
   put16(out, 10, kHeight - 1);
-  put16(out, 12, kWidth);   // resolution
+  put16(out, 12, kWidth);  // resolution
   put16(out, 14, kHeight);
-  out[65] = 1;              // planes
-  put16(out, 66, kWidth);   // bytes per line
-  put16(out, 68, 1);        // colour palette
-  put16(out, 70, kWidth);   // screen size
+  out[65] = 1;             // planes
+  put16(out, 66, kWidth);  // bytes per line
+  put16(out, 68, 1);       // colour palette
+  put16(out, 70, kWidth);  // screen size
   put16(out, 72, kHeight);
   for (int y = 0; y < kHeight; ++y) {
     const uint8_t* row = &p.pixels[size_t(y * kWidth)];

@@ -32,18 +32,42 @@ struct Field {
 
 // The fields of one character record, by byte offset.
 constexpr Field kFields[] = {
-    {"Name", 0, 0},           {"City", 11, 1},          {"Gender", 12, 1},
-    {"Alignment", 13, 1},     {"Race", 14, 1},          {"Class", 15, 1},
-    {"Thievery", 30, 1},      {"Age", 33, 1},           {"Food", 37, 1},
-    {"Condition", 38, 1},     {"Special", 80, 1},       {"SpellPoints", 88, 2, 90},
-    {"Gems", 92, 2},          {"HitPoints", 94, 2, 116}, {"Experience", 98, 4},
-    {"Gold", 102, 4},         {"Magic", 106, 1},        {"Might", 107, 1, 16},
-    {"Intelligence", 108, 1, 17}, {"Personality", 109, 1, 18}, {"Speed", 110, 1, 19},
-    {"Accuracy", 111, 1, 20}, {"Luck", 112, 1, 21},     {"Level", 113, 1},
-    {"Endurance", 115, 1},    {"Slot1", 40, 1},         {"Slot2", 41, 1},
-    {"Slot3", 42, 1},         {"Slot4", 43, 1},         {"Slot5", 44, 1},
-    {"Slot6", 45, 1},         {"Slot7", 58, 1},         {"Slot8", 59, 1},
-    {"Slot9", 60, 1},         {"Slot10", 61, 1},        {"Slot11", 62, 1},
+    {"Name", 0, 0},
+    {"City", 11, 1},
+    {"Gender", 12, 1},
+    {"Alignment", 13, 1},
+    {"Race", 14, 1},
+    {"Class", 15, 1},
+    {"Thievery", 30, 1},
+    {"Age", 33, 1},
+    {"Food", 37, 1},
+    {"Condition", 38, 1},
+    {"Special", 80, 1},
+    {"SpellPoints", 88, 2, 90},
+    {"Gems", 92, 2},
+    {"HitPoints", 94, 2, 116},
+    {"Experience", 98, 4},
+    {"Gold", 102, 4},
+    {"Magic", 106, 1},
+    {"Might", 107, 1, 16},
+    {"Intelligence", 108, 1, 17},
+    {"Personality", 109, 1, 18},
+    {"Speed", 110, 1, 19},
+    {"Accuracy", 111, 1, 20},
+    {"Luck", 112, 1, 21},
+    {"Level", 113, 1},
+    {"Endurance", 115, 1},
+    {"Slot1", 40, 1},
+    {"Slot2", 41, 1},
+    {"Slot3", 42, 1},
+    {"Slot4", 43, 1},
+    {"Slot5", 44, 1},
+    {"Slot6", 45, 1},
+    {"Slot7", 58, 1},
+    {"Slot8", 59, 1},
+    {"Slot9", 60, 1},
+    {"Slot10", 61, 1},
+    {"Slot11", 62, 1},
     {"Slot12", 63, 1},
 };
 
@@ -125,7 +149,8 @@ int main(int argc, char** argv) {
       for (unsigned char c : value)
         if (c < 32 || c > 126) return fail("a name holds printable ASCII characters only");
       std::string padded = value + std::string(10 - value.size(), ' ');
-      for (int k = 0; k < 10; ++k) roster[size_t(record * kRecordSize + k)] = uint8_t(padded[size_t(k)]);
+      for (int k = 0; k < 10; ++k)
+        roster[size_t(record * kRecordSize + k)] = uint8_t(padded[size_t(k)]);
       continue;
     }
     std::optional<uint64_t> v = parse_number(value);

@@ -33,7 +33,7 @@ void WindowD2::MenuH(int16_t win, std::string_view items, int16_t fg, int16_t hi
 }
 
 void WindowD2::run_menu(Layout layout, int16_t win, std::string_view items, int16_t fg,
-                       int16_t hifg, int16_t hibg, int16_t& choice, int16_t& result) {
+                        int16_t hifg, int16_t hibg, int16_t& choice, int16_t& result) {
   Console::ModuleScope scope(con_, kWindowModule);
   const bool vertical = layout == Layout::Vertical;
   std::vector<std::string_view> list = split_menu_list(items);

@@ -126,7 +126,7 @@ void WindowD2::restrect(int16_t top, int16_t left, int16_t bottom, int16_t right
 }
 
 void WindowD2::copy_rect(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                        pc::FarPtr buffer, Direction direction) {
+                         pc::FarPtr buffer, Direction direction) {
   // Monochrome adapter (initial mode 80x25 mono): B000h. Otherwise B800h,
   // and on a colour graphics adapter without an EGA or VGA BIOS every cell
   // waits for the start of a display retrace, so the copy does not show as

@@ -44,8 +44,8 @@ class WindowD2 {
   void setwind(int16_t style, int16_t fg, int16_t bg, int16_t shadow);
   // Saves the area under window win (with its shadow row and column),
   // records its rectangle and draws it in the current style.
-  void drawwind(int16_t top, int16_t left, int16_t bottom, int16_t right,
-                std::string_view title, int16_t win);
+  void drawwind(int16_t top, int16_t left, int16_t bottom, int16_t right, std::string_view title,
+                int16_t win);
   // Puts the area saved for window win back and releases its buffer.
   void closewind(int16_t win);
 
@@ -83,11 +83,11 @@ class WindowD2 {
   enum class Layout { Vertical, Horizontal };
 
   void copy_rect(int16_t top, int16_t left, int16_t bottom, int16_t right, pc::FarPtr buffer,
-                Direction direction);
+                 Direction direction);
   void release_buffer(SaveBuffer& b);
   [[noreturn]] void refuse(std::string_view message);
   void run_menu(Layout layout, int16_t win, std::string_view items, int16_t fg, int16_t hifg,
-               int16_t hibg, int16_t& choice, int16_t& result);
+                int16_t hibg, int16_t& choice, int16_t& result);
 
   Console& con_;
   pc::Machine& m_;

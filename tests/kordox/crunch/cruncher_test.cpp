@@ -69,8 +69,8 @@ void expect_same(const Screen& a, const Screen& b) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c)
       if (!(a.at(r, c) == b.at(r, c)) && faults++ < 8)
-        ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << ": " << int(a.at(r, c).ch)
-                      << "/" << int(a.at(r, c).attr) << " against " << int(b.at(r, c).ch) << "/"
+        ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << ": " << int(a.at(r, c).ch) << "/"
+                      << int(a.at(r, c).attr) << " against " << int(b.at(r, c).ch) << "/"
                       << int(b.at(r, c).attr);
 }
 
@@ -160,7 +160,8 @@ TEST_P(Streams, CrunchesTo) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, Streams,
     ::testing::Values(
-        StreamCase{"cleared_screen_is_25_new_rows", "clear 07\n" + grid("", ""), rows_after({}, 24)},
+        StreamCase{"cleared_screen_is_25_new_rows", "clear 07\n" + grid("", ""),
+                   rows_after({}, 24)},
         StreamCase{"full_rows_write_blanks", "rows full\nclear 07\n" + grid("", ""),
                    [] {
                      std::vector<uint8_t> v;
@@ -216,7 +217,8 @@ TEST_P(Errors, NameFileLineAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     BadSources, Errors,
     ::testing::Values(
-        ErrorCase{"unknown_directive", "# x\nclear 07\nborder 1\n", 3, "unknown directive 'border'"},
+        ErrorCase{"unknown_directive", "# x\nclear 07\nborder 1\n", 3,
+                  "unknown directive 'border'"},
         ErrorCase{"bad_clear_attribute", "clear 7\n", 1, "two hex digits"},
         ErrorCase{"clear_without_value", "clear\n", 1, "takes 1 value"},
         ErrorCase{"bad_rows", "rows some\n", 1, "'full' or 'trimmed'"},

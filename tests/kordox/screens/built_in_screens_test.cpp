@@ -15,10 +15,10 @@ using namespace screens_test;
 
 // What a walk over a stream's codes finds.
 struct Shape {
-  int new_rows = 0;          // 18h codes (not run operands)
-  int widest_row = 0;        // most cells written after one row start
-  int lowest_row = -1;       // the lowest row (from 0) that any cell is written on
-  bool cut_short = false;    // a run whose operands lie past the end
+  int new_rows = 0;            // 18h codes (not run operands)
+  int widest_row = 0;          // most cells written after one row start
+  int lowest_row = -1;         // the lowest row (from 0) that any cell is written on
+  bool cut_short = false;      // a run whose operands lie past the end
   std::vector<uint8_t> codes;  // each code's first byte, in order
 };
 

@@ -61,9 +61,8 @@ inline std::string first_difference(const Page& got, const Page& want) {
     if (got[i] != want[i]) {
       const size_t cell = i / 2;
       char buf[96];
-      std::snprintf(buf, sizeof buf, "row %zu, column %zu: %s %02X, expected %02X",
-                    cell / 80 + 1, cell % 80 + 1, i % 2 ? "attribute" : "character", got[i],
-                    want[i]);
+      std::snprintf(buf, sizeof buf, "row %zu, column %zu: %s %02X, expected %02X", cell / 80 + 1,
+                    cell % 80 + 1, i % 2 ? "attribute" : "character", got[i], want[i]);
       return buf;
     }
   return {};
@@ -73,8 +72,8 @@ inline std::string first_difference(const Page& got, const Page& want) {
 // screen).
 inline std::unique_ptr<Harness> start_viewer(pc::Config cfg = {}) {
   auto doc = std::make_shared<std::vector<uint8_t>>(numbered_document(60));
-  auto h = std::make_unique<Harness>(
-      [doc](pc::Machine& m) { return kordox::kordox_run(m, *doc); }, cfg);
+  auto h =
+      std::make_unique<Harness>([doc](pc::Machine& m) { return kordox::kordox_run(m, *doc); }, cfg);
   h->run_until_wait();
   return h;
 }

@@ -70,9 +70,9 @@ TEST(StartScreen, OtherKeysDoNothing) {
   // The extended set is Up and Down by scan code: the letters H and P and
   // the other extended keys are no choice keys.
   static constexpr const char* kKeys[] = {
-      "a", "h", "H", "p", "P", "x", "5", "Space", "Tab", "Backspace", "Shift+Tab",
-      "F1", "F2", "F10", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
-      "Ctrl+X", "Ctrl+Home", "Alt+H", "Alt+P"};
+      "a",         "h",         "H",   "p",   "P",      "x",         "5",     "Space", "Tab",
+      "Backspace", "Shift+Tab", "F1",  "F2",  "F10",    "Left",      "Right", "Home",  "End",
+      "PgUp",      "PgDn",      "Ins", "Del", "Ctrl+X", "Ctrl+Home", "Alt+H", "Alt+P"};
   auto h = start_viewer();
   for (int chosen = 0; chosen < 2; ++chosen) {
     for (const char* key : kKeys) {
@@ -154,12 +154,12 @@ Page farewell_page() {
   for (size_t i = 0; i < text.size(); ++i) {
     const int col = int(i) + 1;
     p[i * 2] = uint8_t(text[i]);
-    attr_at(p, 1, col) = col <= 20 ? 0x0E    // "Thanks for choosing " yellow
-                         : col == 21 ? 0x0C  // K light red
-                         : col == 22 ? 0x0F  // O white
-                         : col == 23 ? 0x09  // R light blue
-                         : col == 24 ? 0x07  // / light grey
-                                     : 0x0B; // Tessaveil! light cyan
+    attr_at(p, 1, col) = col <= 20   ? 0x0E   // "Thanks for choosing " yellow
+                         : col == 21 ? 0x0C   // K light red
+                         : col == 22 ? 0x0F   // O white
+                         : col == 23 ? 0x09   // R light blue
+                         : col == 24 ? 0x07   // / light grey
+                                     : 0x0B;  // Tessaveil! light cyan
   }
   return p;
 }
@@ -184,8 +184,8 @@ TEST_P(ExitScreenKey, AnyKeyLeavesTheFarewellLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ExitScreenKey,
-                         ::testing::Values("x", "Enter", "Esc", "Space", "Up", "Down", "F1",
-                                           "F12", "Alt+Q", "Ctrl+C"));
+                         ::testing::Values("x", "Enter", "Esc", "Space", "Up", "Down", "F1", "F12",
+                                           "Alt+Q", "Ctrl+C"));
 
 struct MouseCase {
   const char* name;

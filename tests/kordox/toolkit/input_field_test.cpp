@@ -84,8 +84,8 @@ TEST(InputField, FirstKeyEndsTheEditingOrIsText) {
     const char* text;
   };
   const first_key cases[] = {
-      {"Esc", 0, "old"},     {"Enter", 1, "old"}, {"F1", 1, "old"}, {"F6", 1, "old"},
-      {"Up", 1, "old"},      {"PgUp", 1, "old"},  {"Down", 1, "old"}, {"PgDn", 1, "old"},
+      {"Esc", 0, "old"},          {"Enter", 1, "old"}, {"F1", 1, "old"},   {"F6", 1, "old"},
+      {"Up", 1, "old"},           {"PgUp", 1, "old"},  {"Down", 1, "old"}, {"PgDn", 1, "old"},
       {"End H Enter", 1, "oldH"},  // a letter such as H is text, not the scan code of Up
   };
   for (const first_key& c : cases) {

@@ -28,7 +28,7 @@ TEST(CharInSet, MembersOfTheViewersSets) {
       {"!..~", kordox::printable_keys, '~', 4},
       {"!..~", kordox::printable_keys, ' ', 0},
       {"!..~", kordox::printable_keys, 0x7F, 0},
-      {"!..~", kordox::printable_keys, 0xE4, 0},  // signed: below '!'
+      {"!..~", kordox::printable_keys, 0xE4, 0},         // signed: below '!'
       {"!..~", kordox::printable_keys, 0x100 | 'A', 2},  // only the low byte counts
       {";..@HIPQ", ";..@HIPQ", '@', 4},
       {";..@HIPQ", ";..@HIPQ", '.', 0},
@@ -59,7 +59,7 @@ TEST(CharInSet, MembersOfTheViewersSets) {
       // A range with ends from 80h up, compared as signed bytes.
       {"\x80..\xFF", "\x80..\xFF", 0xE4, 2},
       {"\x80..\xFF", "\x80..\xFF", 'A', 0},
-      {"\xF0..!", "\xF0..!", ' ', 2},   // F0h is -16: the range runs up through 0
+      {"\xF0..!", "\xF0..!", ' ', 2},  // F0h is -16: the range runs up through 0
       {"\xF0..!", "\xF0..!", 0xFF, 2},
       {"\xF0..!", "\xF0..!", 0xE4, 0},
       {"~..\x81", "~..\x81", 0x7F, 0},  // 81h is -127: the range is empty
@@ -73,8 +73,8 @@ TEST(CharInSet, MembersOfTheViewersSets) {
 
 TEST(StringHelpers, HasUnprintable) {
   const std::pair<std::string, int16_t> cases[] = {
-      {"", 0}, {"Hello, world ~", 0}, {"tab\there", 1}, {"del\x7f", 1},
-      {"\x80", 1}, {"box \xB3 line", 1}, {"\xFF", 1}, {" ", 0},
+      {"", 0},     {"Hello, world ~", 0}, {"tab\there", 1}, {"del\x7f", 1},
+      {"\x80", 1}, {"box \xB3 line", 1},  {"\xFF", 1},      {" ", 0},
   };
   for (const auto& [s, expected] : cases) EXPECT_EQ(kordox::has_unprintable(s), expected) << s;
 }
@@ -104,7 +104,8 @@ std::vector<int16_t> read_keys(kordox::key_set plain, kordox::key_set extended, 
                                int count, std::string_view keys, uint32_t* beeps = nullptr) {
   std::vector<int16_t> codes;
   auto h = toolkit_harness([&](kordox::toolkit& tk) {
-    for (int i = 0; i < count; ++i) codes.push_back(kordox::read_key_in_set(tk, plain, extended, upcase));
+    for (int i = 0; i < count; ++i)
+      codes.push_back(kordox::read_key_in_set(tk, plain, extended, upcase));
   });
   h->keys(keys);
   EXPECT_EQ(h->run_until_exit(), 0) << h->error();
@@ -115,8 +116,9 @@ std::vector<int16_t> read_keys(kordox::key_set plain, kordox::key_set extended, 
 
 TEST(ReadKeyInSet, SpaceAndEscWithNoExtendedKeys) {
   uint32_t beeps = 99;
-  EXPECT_EQ(read_keys(kordox::space_esc_keys, kordox::no_keys, 0, 2, "F1 Enter a Space Down Esc", &beeps),
-            (std::vector<int16_t>{32, 27}));
+  EXPECT_EQ(
+      read_keys(kordox::space_esc_keys, kordox::no_keys, 0, 2, "F1 Enter a Space Down Esc", &beeps),
+      (std::vector<int16_t>{32, 27}));
   EXPECT_EQ(beeps, 0u) << "dropped keys make no sound";
 }
 
@@ -140,9 +142,9 @@ TEST(ReadKeyInSet, ExtendedKeysAreTestedByScanCode) {
     codes.push_back(kordox::read_key_in_set(tk, "\x1b", kordox::field_first_extended_keys, 0));
     codes.push_back(kordox::read_key_in_set(tk, ";", kordox::no_keys, 0));
   });
-  h->key_raw(0x9F, 0);   // character 9Fh: not in the plain set, dropped
-  h->key("F1");          // scan 3Bh: in the extended set
-  h->key("F1");          // the second read: ';' only as a character
+  h->key_raw(0x9F, 0);  // character 9Fh: not in the plain set, dropped
+  h->key("F1");         // scan 3Bh: in the extended set
+  h->key("F1");         // the second read: ';' only as a character
   h->key_raw(';', 0x27);
   EXPECT_EQ(h->run_until_exit(), 0) << h->error();
   EXPECT_EQ(codes, (std::vector<int16_t>{159, ';'}));

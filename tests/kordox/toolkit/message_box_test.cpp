@@ -78,8 +78,9 @@ TEST(MessageBox, TimedBoxSavesAndRestoresItsRectangle) {
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
       bool inside = row >= 11 && row <= 13 && col >= 28 && col <= 51;
-      bool marked = (row >= 10 && row <= 14 && (col == 27 || col == 28 || col == 51 || col == 52)) ||
-                    ((row == 10 || row == 14) && col >= 27 && col <= 52);
+      bool marked =
+          (row >= 10 && row <= 14 && (col == 27 || col == 28 || col == 51 || col == 52)) ||
+          ((row == 10 || row == 14) && col >= 27 && col <= 52);
       if (inside || !marked) {
         EXPECT_TRUE(shows_pattern(*h, row, col)) << "row " << row << " col " << col;
       } else {

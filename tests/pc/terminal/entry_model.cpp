@@ -49,16 +49,17 @@ StringsModel model_of_entry(int cols, int rows) {
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) m.add(expanded(cup, r, c), Action{Act::Move, r, c});
   for (int r = 0; r < std::max(rows, 25); ++r)
-    for (int c = 0; c < std::max(cols, 80); ++c) m.add(expanded(cup, r, c), Action{Act::Move, r, c});
+    for (int c = 0; c < std::max(cols, 80); ++c)
+      m.add(expanded(cup, r, c), Action{Act::Move, r, c});
   const struct {
     const char* name;
     Act act;
-  } known[] = {{"clear", Act::Clear},     {"home", Act::Home},         {"el", Act::EraseLine},
-               {"ed", Act::EraseDown},    {"cr", Act::Return},         {"cuu1", Act::Up},
-               {"cud1", Act::Down},       {"cuf1", Act::Right},        {"cub1", Act::Back},
-               {"sgr0", Act::Plain},      {"bold", Act::Bold},         {"rev", Act::Reverse},
-               {"smso", Act::Reverse},    {"smul", Act::Underline},    {"smacs", Act::AcsOn},
-               {"rmacs", Act::AcsOff},    {"civis", Act::HideCursor},  {"cnorm", Act::ShowCursor}};
+  } known[] = {{"clear", Act::Clear},  {"home", Act::Home},        {"el", Act::EraseLine},
+               {"ed", Act::EraseDown}, {"cr", Act::Return},        {"cuu1", Act::Up},
+               {"cud1", Act::Down},    {"cuf1", Act::Right},       {"cub1", Act::Back},
+               {"sgr0", Act::Plain},   {"bold", Act::Bold},        {"rev", Act::Reverse},
+               {"smso", Act::Reverse}, {"smul", Act::Underline},   {"smacs", Act::AcsOn},
+               {"rmacs", Act::AcsOff}, {"civis", Act::HideCursor}, {"cnorm", Act::ShowCursor}};
   for (const auto& k : known)
     if (const char* s = entry_string(k.name)) m.add(without_padding(s), k.act);
   // Every other string the entry has (but the keys' ones, which it sends),
@@ -92,7 +93,9 @@ void with_entry_not_ansi(const std::string& term, F f) {
   if (setupterm(term.c_str(), fd, &err) == OK) {
     if (const char* cup = entry_string("cup")) {
       const std::string a = expanded(cup, 1, 2);
-      if (a != "\x1b[2;3H" && a != "\x9b" "2;3H") f();
+      if (a != "\x1b[2;3H" && a != "\x9b"
+                                   "2;3H")
+        f();
     }
     del_curterm(cur_term);
   }

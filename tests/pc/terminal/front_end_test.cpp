@@ -116,11 +116,11 @@ TEST(FrontEnd, WhatTheProgramDrewIsShownAsSoonAsItWaitsForInput) {
     const char* name;
     std::function<void(Machine&)> wait;
   };
-  for (const Case& c : {Case{"a key read", [](Machine& m) { m.key_read(); }},
-                        Case{"polling", [](Machine& m) {
-                               while (!m.key_peek()) {
-                               }
-                             }}}) {
+  for (const Case& c :
+       {Case{"a key read", [](Machine& m) { m.key_read(); }}, Case{"polling", [](Machine& m) {
+                                                                     while (!m.key_peek()) {
+                                                                     }
+                                                                   }}}) {
     SCOPED_TRACE(c.name);
     Rig r;
     r.m.write_char_attr('A', 0x07, 1);
@@ -227,11 +227,13 @@ TEST(FrontEnd, ARetraceLoopGetsSeventyFramesASecondCheaply) {
   double seconds = double(r.host.now) / 1e6;
   EXPECT_NEAR(seconds, frames * Machine::kFramePeriodUs / 1e6, 0.02);
   size_t presents = 0;
-  for (const auto& w : r.host.writes) presents += w.find_first_of("0123456789") != std::string::npos;
+  for (const auto& w : r.host.writes)
+    presents += w.find_first_of("0123456789") != std::string::npos;
   EXPECT_GE(presents, size_t(frames - 2));
   EXPECT_LE(presents, size_t(frames + 2));
   // A few sleeps a frame, not one per retrace bit change.
-  EXPECT_LE(r.host.waits.size(), size_t(frames) * (Machine::kFramePeriodUs / TerminalFrontEnd::kMaxLeadUs + 2));
+  EXPECT_LE(r.host.waits.size(),
+            size_t(frames) * (Machine::kFramePeriodUs / TerminalFrontEnd::kMaxLeadUs + 2));
 }
 
 TEST(FrontEnd, LateWakeUpsDoNotMakeARetraceLoopMissFrames) {

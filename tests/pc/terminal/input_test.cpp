@@ -32,12 +32,10 @@ std::string describe(const std::vector<InputEvent>& ev) {
   std::string s;
   char buf[48];
   for (const auto& e : ev) {
-    if (e.kind == InputEvent::Kind::Key)
-      snprintf(buf, sizeof buf, "[key %02X %02X]", e.ch, e.scan);
+    if (e.kind == InputEvent::Kind::Key) snprintf(buf, sizeof buf, "[key %02X %02X]", e.ch, e.scan);
     else if (e.kind == InputEvent::Kind::Pointer)
       snprintf(buf, sizeof buf, "[pointer %d,%d]", e.x, e.y);
-    else
-      snprintf(buf, sizeof buf, "[wheel %d]", e.wheel);
+    else snprintf(buf, sizeof buf, "[wheel %d]", e.wheel);
     s += buf;
   }
   return s;
@@ -59,35 +57,148 @@ struct KeyCase {
   const char* key;
 };
 const KeyCase kEveryKey[] = {
-    {"\r", "Enter"},           {"\x1b", "Esc"},           {"\x7f", "Backspace"},
-    {"\t", "Tab"},             {"\x1b[Z", "Shift+Tab"},   {" ", "Space"},
-    {"\x1b[A", "Up"},          {"\x1b[B", "Down"},        {"\x1b[D", "Left"},
-    {"\x1b[C", "Right"},       {"\x1b[H", "Home"},        {"\x1b[F", "End"},
-    {"\x1b[5~", "PgUp"},       {"\x1b[6~", "PgDn"},       {"\x1b[2~", "Ins"},
-    {"\x1b[3~", "Del"},        {"\x1bOP", "F1"},          {"\x1bOQ", "F2"},
-    {"\x1bOR", "F3"},          {"\x1bOS", "F4"},          {"\x1b[15~", "F5"},
-    {"\x1b[17~", "F6"},        {"\x1b[18~", "F7"},        {"\x1b[19~", "F8"},
-    {"\x1b[20~", "F9"},        {"\x1b[21~", "F10"},       {"\x1b[23~", "F11"},
-    {"\x1b[24~", "F12"},       {"\x1b[1;5D", "Ctrl+Left"}, {"\x1b[1;5C", "Ctrl+Right"},
-    {"\x1b[1;5H", "Ctrl+Home"}, {"\x1b[1;5F", "Ctrl+End"}, {"\x1b[5;5~", "Ctrl+PgUp"},
-    {"\x1b[6;5~", "Ctrl+PgDn"}, {"\x1b[13;5u", "Ctrl+Enter"},
+    {"\r", "Enter"},
+    {"\x1b", "Esc"},
+    {"\x7f", "Backspace"},
+    {"\t", "Tab"},
+    {"\x1b[Z", "Shift+Tab"},
+    {" ", "Space"},
+    {"\x1b[A", "Up"},
+    {"\x1b[B", "Down"},
+    {"\x1b[D", "Left"},
+    {"\x1b[C", "Right"},
+    {"\x1b[H", "Home"},
+    {"\x1b[F", "End"},
+    {"\x1b[5~", "PgUp"},
+    {"\x1b[6~", "PgDn"},
+    {"\x1b[2~", "Ins"},
+    {"\x1b[3~", "Del"},
+    {"\x1bOP", "F1"},
+    {"\x1bOQ", "F2"},
+    {"\x1bOR", "F3"},
+    {"\x1bOS", "F4"},
+    {"\x1b[15~", "F5"},
+    {"\x1b[17~", "F6"},
+    {"\x1b[18~", "F7"},
+    {"\x1b[19~", "F8"},
+    {"\x1b[20~", "F9"},
+    {"\x1b[21~", "F10"},
+    {"\x1b[23~", "F11"},
+    {"\x1b[24~", "F12"},
+    {"\x1b[1;5D", "Ctrl+Left"},
+    {"\x1b[1;5C", "Ctrl+Right"},
+    {"\x1b[1;5H", "Ctrl+Home"},
+    {"\x1b[1;5F", "Ctrl+End"},
+    {"\x1b[5;5~", "Ctrl+PgUp"},
+    {"\x1b[6;5~", "Ctrl+PgDn"},
+    {"\x1b[13;5u", "Ctrl+Enter"},
     // Ctrl+letter: the control bytes, except the two that are Tab and Enter
     // (those come in the CSI u form of terminals that send it).
-    {"\x01", "Ctrl+A"}, {"\x02", "Ctrl+B"}, {"\x03", "Ctrl+C"}, {"\x04", "Ctrl+D"},
-    {"\x05", "Ctrl+E"}, {"\x06", "Ctrl+F"}, {"\x07", "Ctrl+G"}, {"\x08", "Ctrl+H"},
-    {"\x1b[105;5u", "Ctrl+I"}, {"\x0a", "Ctrl+J"}, {"\x0b", "Ctrl+K"}, {"\x0c", "Ctrl+L"},
-    {"\x1b[27;5;109~", "Ctrl+M"}, {"\x0e", "Ctrl+N"}, {"\x0f", "Ctrl+O"}, {"\x10", "Ctrl+P"},
-    {"\x11", "Ctrl+Q"}, {"\x12", "Ctrl+R"}, {"\x13", "Ctrl+S"}, {"\x14", "Ctrl+T"},
-    {"\x15", "Ctrl+U"}, {"\x16", "Ctrl+V"}, {"\x17", "Ctrl+W"}, {"\x18", "Ctrl+X"},
-    {"\x19", "Ctrl+Y"}, {"\x1a", "Ctrl+Z"},
+    {"\x01", "Ctrl+A"},
+    {"\x02", "Ctrl+B"},
+    {"\x03", "Ctrl+C"},
+    {"\x04", "Ctrl+D"},
+    {"\x05", "Ctrl+E"},
+    {"\x06", "Ctrl+F"},
+    {"\x07", "Ctrl+G"},
+    {"\x08", "Ctrl+H"},
+    {"\x1b[105;5u", "Ctrl+I"},
+    {"\x0a", "Ctrl+J"},
+    {"\x0b", "Ctrl+K"},
+    {"\x0c", "Ctrl+L"},
+    {"\x1b[27;5;109~", "Ctrl+M"},
+    {"\x0e", "Ctrl+N"},
+    {"\x0f", "Ctrl+O"},
+    {"\x10", "Ctrl+P"},
+    {"\x11", "Ctrl+Q"},
+    {"\x12", "Ctrl+R"},
+    {"\x13", "Ctrl+S"},
+    {"\x14", "Ctrl+T"},
+    {"\x15", "Ctrl+U"},
+    {"\x16", "Ctrl+V"},
+    {"\x17", "Ctrl+W"},
+    {"\x18", "Ctrl+X"},
+    {"\x19", "Ctrl+Y"},
+    {"\x1a", "Ctrl+Z"},
     // Alt+letter: the meta key sends Esc first.
-    {"\x1b" "a", "Alt+A"}, {"\x1b" "b", "Alt+B"}, {"\x1b" "c", "Alt+C"}, {"\x1b" "d", "Alt+D"},
-    {"\x1b" "e", "Alt+E"}, {"\x1b" "f", "Alt+F"}, {"\x1b" "g", "Alt+G"}, {"\x1b" "h", "Alt+H"},
-    {"\x1b" "i", "Alt+I"}, {"\x1b" "j", "Alt+J"}, {"\x1b" "k", "Alt+K"}, {"\x1b" "l", "Alt+L"},
-    {"\x1b" "m", "Alt+M"}, {"\x1b" "n", "Alt+N"}, {"\x1b" "o", "Alt+O"}, {"\x1b" "p", "Alt+P"},
-    {"\x1b" "q", "Alt+Q"}, {"\x1b" "r", "Alt+R"}, {"\x1b" "s", "Alt+S"}, {"\x1b" "t", "Alt+T"},
-    {"\x1b" "u", "Alt+U"}, {"\x1b" "v", "Alt+V"}, {"\x1b" "w", "Alt+W"}, {"\x1b" "x", "Alt+X"},
-    {"\x1b" "y", "Alt+Y"}, {"\x1b" "z", "Alt+Z"},
+    {"\x1b"
+     "a",
+     "Alt+A"},
+    {"\x1b"
+     "b",
+     "Alt+B"},
+    {"\x1b"
+     "c",
+     "Alt+C"},
+    {"\x1b"
+     "d",
+     "Alt+D"},
+    {"\x1b"
+     "e",
+     "Alt+E"},
+    {"\x1b"
+     "f",
+     "Alt+F"},
+    {"\x1b"
+     "g",
+     "Alt+G"},
+    {"\x1b"
+     "h",
+     "Alt+H"},
+    {"\x1b"
+     "i",
+     "Alt+I"},
+    {"\x1b"
+     "j",
+     "Alt+J"},
+    {"\x1b"
+     "k",
+     "Alt+K"},
+    {"\x1b"
+     "l",
+     "Alt+L"},
+    {"\x1b"
+     "m",
+     "Alt+M"},
+    {"\x1b"
+     "n",
+     "Alt+N"},
+    {"\x1b"
+     "o",
+     "Alt+O"},
+    {"\x1b"
+     "p",
+     "Alt+P"},
+    {"\x1b"
+     "q",
+     "Alt+Q"},
+    {"\x1b"
+     "r",
+     "Alt+R"},
+    {"\x1b"
+     "s",
+     "Alt+S"},
+    {"\x1b"
+     "t",
+     "Alt+T"},
+    {"\x1b"
+     "u",
+     "Alt+U"},
+    {"\x1b"
+     "v",
+     "Alt+V"},
+    {"\x1b"
+     "w",
+     "Alt+W"},
+    {"\x1b"
+     "x",
+     "Alt+X"},
+    {"\x1b"
+     "y",
+     "Alt+Y"},
+    {"\x1b"
+     "z",
+     "Alt+Z"},
 };
 
 TEST(KeyTable, EveryNamedKeyOfThePcHasATerminalInput) {
@@ -125,19 +236,38 @@ TEST(KeyTable, OtherFormsOfTheSameKeys) {
   KeyMap keys;
   const KeyCase cases[] = {
       // Application cursor keys (after smkx) and the keypad.
-      {"\x1bOA", "Up"}, {"\x1bOD", "Left"}, {"\x1bOH", "Home"}, {"\x1bOF", "End"},
+      {"\x1bOA", "Up"},
+      {"\x1bOD", "Left"},
+      {"\x1bOH", "Home"},
+      {"\x1bOF", "End"},
       // vt220 / rxvt / Linux console.
-      {"\x1b[1~", "Home"}, {"\x1b[4~", "End"}, {"\x1b[7~", "Home"}, {"\x1b[8~", "End"},
-      {"\x1b[11~", "F1"}, {"\x1b[14~", "F4"}, {"\x1b[[A", "F1"}, {"\x1b[[E", "F5"},
-      {"\x1bOd", "Ctrl+Left"}, {"\x1bOc", "Ctrl+Right"}, {"\x1b[7^", "Ctrl+Home"},
-      {"\x1b[6^", "Ctrl+PgDn"}, {"\x1b[a", "Up"},
+      {"\x1b[1~", "Home"},
+      {"\x1b[4~", "End"},
+      {"\x1b[7~", "Home"},
+      {"\x1b[8~", "End"},
+      {"\x1b[11~", "F1"},
+      {"\x1b[14~", "F4"},
+      {"\x1b[[A", "F1"},
+      {"\x1b[[E", "F5"},
+      {"\x1bOd", "Ctrl+Left"},
+      {"\x1bOc", "Ctrl+Right"},
+      {"\x1b[7^", "Ctrl+Home"},
+      {"\x1b[6^", "Ctrl+PgDn"},
+      {"\x1b[a", "Up"},
       // Shift is ignored on the cursor block, as on the PC.
-      {"\x1b[1;2A", "Up"}, {"\x1b[3;2~", "Del"}, {"\x1b[1;6D", "Ctrl+Left"},
+      {"\x1b[1;2A", "Up"},
+      {"\x1b[3;2~", "Del"},
+      {"\x1b[1;6D", "Ctrl+Left"},
       // The meta key with a capital letter, and Meta as Alt.
-      {"\x1bX", "Alt+X"}, {"\x1b[111;3u", "Alt+O"}, {"\x1b[111;9u", "Alt+O"},
+      {"\x1bX", "Alt+X"},
+      {"\x1b[111;3u", "Alt+O"},
+      {"\x1b[111;9u", "Alt+O"},
       // CSI u and modifyOtherKeys for plain keys.
-      {"\x1b[13u", "Enter"}, {"\x1b[27u", "Esc"}, {"\x1b[9;2u", "Shift+Tab"},
-      {"\x1b[127u", "Backspace"}, {"\x1b[27;5;120~", "Ctrl+X"},
+      {"\x1b[13u", "Enter"},
+      {"\x1b[27u", "Esc"},
+      {"\x1b[9;2u", "Shift+Tab"},
+      {"\x1b[127u", "Backspace"},
+      {"\x1b[27;5;120~", "Ctrl+X"},
       // An old xterm's modifier straight after SS3.
       {"\x1bO5D", "Ctrl+Left"},
   };
@@ -245,9 +375,9 @@ TEST(EscKey, EscEscAndEscBeforeASequence) {
 
 TEST(EscKey, KeysAfterASequenceInTheSameRead) {
   KeyMap keys;
-  EXPECT_EQ(describe(parse(keys, "\x1b[Aab\x1b[B\r", false)),
-            named("Up") + key_text('a', 0x1E) + key_text('b', 0x30) + named("Down") +
-                named("Enter"));
+  EXPECT_EQ(
+      describe(parse(keys, "\x1b[Aab\x1b[B\r", false)),
+      named("Up") + key_text('a', 0x1E) + key_text('b', 0x30) + named("Down") + named("Enter"));
 }
 
 // ---- mouse -------------------------------------------------------------------------
@@ -279,10 +409,13 @@ TEST(MouseReports, X10FormAndSplitReports) {
 
 TEST(TextInput, Utf8CharactersOfCodePage437) {
   KeyMap keys;
-  EXPECT_EQ(describe(parse(keys, "\xc3\xa4")), key_text(0x84, 0));          // ä
-  EXPECT_EQ(describe(parse(keys, "\xe2\x96\x91")), key_text(0xB0, 0));      // ░
-  EXPECT_EQ(describe(parse(keys, "\xe2\x82\xac")), "");                     // € is not there
-  EXPECT_EQ(describe(parse(keys, "\xf0\x9f\x98\x80" "a")), key_text('a', 0x1E));
+  EXPECT_EQ(describe(parse(keys, "\xc3\xa4")), key_text(0x84, 0));      // ä
+  EXPECT_EQ(describe(parse(keys, "\xe2\x96\x91")), key_text(0xB0, 0));  // ░
+  EXPECT_EQ(describe(parse(keys, "\xe2\x82\xac")), "");                 // € is not there
+  EXPECT_EQ(describe(parse(keys,
+                           "\xf0\x9f\x98\x80"
+                           "a")),
+            key_text('a', 0x1E));
   InputParser p(keys, kTimeout);
   p.feed("\xc3", 0);
   EXPECT_FALSE(p.has_event());
@@ -292,7 +425,11 @@ TEST(TextInput, Utf8CharactersOfCodePage437) {
 
 TEST(TextInput, BrokenBytesAreDroppedAndTheRestCounts) {
   KeyMap keys;
-  EXPECT_EQ(describe(parse(keys, "\x80" "a\xc3" "b")), key_text('a', 0x1E) + key_text('b', 0x30));
+  EXPECT_EQ(describe(parse(keys,
+                           "\x80"
+                           "a\xc3"
+                           "b")),
+            key_text('a', 0x1E) + key_text('b', 0x30));
   EXPECT_EQ(describe(parse(keys, "\x1b[12\x01z")), named("Ctrl+A") + key_text('z', 0x2C));
   // A sequence that never ends is dropped once it is longer than any key's;
   // what comes after the Esc wait counts again.
@@ -319,16 +456,17 @@ namespace {
 TEST(InputParser, AnOverLongSequenceIsDroppedWholeHoweverItArrives) {
   KeyMap keys;
   const std::string cases[] = {
-      "\x1b[" + std::string(70, '1') + "Ax",      // parameters, then a final byte
-      "\x1b[" + std::string(70, ' ') + "9y",      // intermediates end at a digit
-      "\x1b[1;" + std::string(70, '!') + ":q",    // a parameter after intermediates
+      "\x1b[" + std::string(70, '1') + "Ax",    // parameters, then a final byte
+      "\x1b[" + std::string(70, ' ') + "9y",    // intermediates end at a digit
+      "\x1b[1;" + std::string(70, '!') + ":q",  // a parameter after intermediates
   };
   for (const auto& bytes : cases) {
     SCOPED_TRACE(bytes);
     std::string whole = describe(parse(keys, bytes));
     for (size_t split : {1u, 2u, 5u, 63u}) {
       InputParser p(keys, kTimeout);
-      for (size_t i = 0; i < bytes.size(); i += split) p.feed(std::string_view(bytes).substr(i, split), 0);
+      for (size_t i = 0; i < bytes.size(); i += split)
+        p.feed(std::string_view(bytes).substr(i, split), 0);
       p.expire(kTimeout);
       std::vector<InputEvent> out;
       while (auto e = p.next()) out.push_back(*e);

@@ -115,7 +115,9 @@ class PtyRun {
   // Reads for up to timeout_ms; false once the program has closed the
   // terminal.
   bool read_some(int timeout_ms) {
-    struct pollfd p {master_, POLLIN, 0};
+    struct pollfd p {
+      master_, POLLIN, 0
+    };
     if (poll(&p, 1, timeout_ms) <= 0) return true;
     char buf[65536];
     ssize_t n = read(master_, buf, sizeof buf);
@@ -129,8 +131,7 @@ class PtyRun {
   }
   // Waits until the program has written text (after what it wrote before
   // the last mark()).
-  bool wait_for(std::string_view text,
-                std::chrono::steady_clock::duration limit = kLimit) {
+  bool wait_for(std::string_view text, std::chrono::steady_clock::duration limit = kLimit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (seen_.find(text, std::min(mark_, seen_.size())) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end || !read_some(100)) return false;
@@ -313,7 +314,8 @@ std::pair<std::string, bool> descriptor(pid_t pid, int fd) {
   std::ifstream info(base + "/fdinfo/" + std::to_string(fd));
   bool cloexec = false;
   for (std::string line; std::getline(info, line);)
-    if (line.rfind("flags:", 0) == 0) cloexec = std::strtol(line.c_str() + 6, nullptr, 8) & O_CLOEXEC;
+    if (line.rfind("flags:", 0) == 0)
+      cloexec = std::strtol(line.c_str() + 6, nullptr, 8) & O_CLOEXEC;
   return {n > 0 ? std::string(target, size_t(n)) : std::string(), cloexec};
 }
 
@@ -393,13 +395,12 @@ bool probe_runs_in_own_strings(PtyRun& p, pc::terminal::test::StringsModel& m, i
   auto end = std::chrono::steady_clock::now() + kLimit;
   while (!first_screen() && std::chrono::steady_clock::now() < end && p.read_some(20)) {
   }
-  EXPECT_TRUE(first_screen()) << m.row_text(0) << "\n" << m.row_text(8) << "\ncursor at "
-                              << m.cursor_row() << "," << m.cursor_col();
+  EXPECT_TRUE(first_screen()) << m.row_text(0) << "\n"
+                              << m.row_text(8) << "\ncursor at " << m.cursor_row() << ","
+                              << m.cursor_col();
   EXPECT_EQ(m.scrolls(), 0) << "the screen scrolled";
-  if (sig != 0)
-    p.signal(sig);
-  else
-    p.send("q");
+  if (sig != 0) p.signal(sig);
+  else p.send("q");
   const int status = p.exit_status();
   p.drain();
   EXPECT_EQ(status, sig != 0 ? 128 + sig : 7);
@@ -415,8 +416,9 @@ TEST(OnAPty, ATerminalThatIsNotAnsiIsDrawnInItsOwnStrings) {
     const char* term;
     pc::terminal::test::StringsModel (*model)(int cols, int rows);
   };
-  const Type types[] = {{"vt52", [](int c, int r) { return pc::terminal::test::vt52_model(c, r); }},
-                        {"adm3a", [](int c, int r) { return pc::terminal::test::adm3a_model(c, r); }}};
+  const Type types[] = {
+      {"vt52", [](int c, int r) { return pc::terminal::test::vt52_model(c, r); }},
+      {"adm3a", [](int c, int r) { return pc::terminal::test::adm3a_model(c, r); }}};
   for (const Type& t : types) {
     // The normal end, and a signal's.
     for (int sig : {0, SIGTERM}) {

@@ -17,10 +17,10 @@
 namespace pc::terminal {
 namespace {
 
-using test::OwnType;
-using test::StringsModel;
 using test::blank_frame;
+using test::OwnType;
 using test::put;
+using test::StringsModel;
 
 ::testing::AssertionResult shows_composed(const StringsModel& m, const Renderer& r,
                                           const OwnType& t) {
@@ -31,10 +31,8 @@ using test::put;
 
 TEST(OwnStrings, TheScreenAndEveryEditShowOnTerminalsOfTheirOwnStrings) {
   const OwnType types[] = {test::vt52_type(), test::adm3a_type(),
-                          test::adm3a_with_attributes_type()};
-  const struct {
-    int cols, rows;
-  } sizes[] = {{80, 25}, {100, 30}, {60, 20}};
+                           test::adm3a_with_attributes_type()};
+  const struct { int cols, rows; } sizes[] = {{80, 25}, {100, 30}, {60, 20}};
   for (const OwnType& t : types) {
     for (const auto& size : sizes) {
       SCOPED_TRACE(testing::Message() << t.name << " " << size.cols << "x" << size.rows);
@@ -48,7 +46,7 @@ TEST(OwnStrings, TheScreenAndEveryEditShowOnTerminalsOfTheirOwnStrings) {
         f.text[size_t(i) * 2 + 1] = uint8_t(i ^ 0x5A) & 0x7F;  // every fg and bg, no blink
       }
       put(f, 10, 0, "\xc9\xcd\xbb\xba\xc8\xbc\xdb\xb1", 0x1F);  // a frame, a block, a shade
-      put(f, 24, 0, std::string(80, 'x'), 0x07);  // the bottom row to its last cell
+      put(f, 24, 0, std::string(80, 'x'), 0x07);                // the bottom row to its last cell
       f.cursor.row = 12;
       f.cursor.col = 3;
       r.render(f, true, all);

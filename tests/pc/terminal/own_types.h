@@ -20,9 +20,7 @@ inline char* put_type_address(char* p, char lead, int row, int col) {
   return p;
 }
 inline char* vt52_address(char* p, int row, int col) { return put_type_address(p, 'Y', row, col); }
-inline char* adm3a_address(char* p, int row, int col) {
-  return put_type_address(p, '=', row, col);
-}
+inline char* adm3a_address(char* p, int row, int col) { return put_type_address(p, '=', row, col); }
 
 template <size_t N>
 void set_type_string(char (&to)[N], std::string_view s) {
@@ -42,7 +40,11 @@ inline OwnType vt52_type() {
   ts.address = vt52_address;
   set_type_string(ts.clear, "\x1bH\x1bJ");
   set_type_string(ts.el, "\x1bK");
-  return {"vt52", ts, narrow_charset("+h.k0affggolpnqprrss", "\x1b" "F", "\x1bG"),
+  return {"vt52", ts,
+          narrow_charset("+h.k0affggolpnqprrss",
+                         "\x1b"
+                         "F",
+                         "\x1bG"),
           [](int cols, int rows) { return vt52_model(cols, rows); }};
 }
 
@@ -98,14 +100,13 @@ inline std::string own_mismatch(const StringsModel& m, const Renderer& r, const 
       const StringsCell& h = m.at(row, col);
       const bool shown_fg = w.fg != kAnyColour;
       if (h.byte != g.byte || (g.byte != ' ' && h.acs != g.acs) ||
-          h.reverse != (w.reverse && ts.rev[0]) ||
-          (shown_fg && h.bold != (w.bold && ts.bold[0])) ||
+          h.reverse != (w.reverse && ts.rev[0]) || (shown_fg && h.bold != (w.bold && ts.bold[0])) ||
           h.underline != (w.underline && ts.smul[0]))
-        return "cell " + std::to_string(row) + "," + std::to_string(col) + ": wanted '" +
-               g.byte + "' acs " + std::to_string(g.acs) + " reverse " +
-               std::to_string(w.reverse) + " bold " + std::to_string(w.bold) + ", shown '" +
-               h.byte + "' acs " + std::to_string(h.acs) + " reverse " +
-               std::to_string(h.reverse) + " bold " + std::to_string(h.bold);
+        return "cell " + std::to_string(row) + "," + std::to_string(col) + ": wanted '" + g.byte +
+               "' acs " + std::to_string(g.acs) + " reverse " + std::to_string(w.reverse) +
+               " bold " + std::to_string(w.bold) + ", shown '" + h.byte + "' acs " +
+               std::to_string(h.acs) + " reverse " + std::to_string(h.reverse) + " bold " +
+               std::to_string(h.bold);
     }
   }
   const CursorLook& c = r.cursor();

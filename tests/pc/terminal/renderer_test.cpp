@@ -15,10 +15,10 @@
 namespace pc::terminal {
 namespace {
 
-using test::kIndexed;
-using test::VtModel;
 using test::blank_frame;
+using test::kIndexed;
 using test::put;
+using test::VtModel;
 
 uint32_t model_colour(TermColour c, ColourMode mode) {
   if (c == kDefaultColour || mode == ColourMode::Direct) return c;
@@ -45,8 +45,8 @@ uint32_t model_colour(TermColour c, ColourMode mode) {
   const CursorLook& c = r.cursor();
   if (vt.cursor_visible() != c.visible)
     return ::testing::AssertionFailure() << "cursor visibility " << vt.cursor_visible();
-  if (c.visible && (vt.cursor_row() != c.row || vt.cursor_col() != c.col ||
-                    vt.cursor_shape() != c.shape))
+  if (c.visible &&
+      (vt.cursor_row() != c.row || vt.cursor_col() != c.col || vt.cursor_shape() != c.shape))
     return ::testing::AssertionFailure() << "cursor at " << vt.cursor_row() << ","
                                          << vt.cursor_col() << " shape " << vt.cursor_shape();
   return ::testing::AssertionSuccess();
@@ -115,8 +115,8 @@ TEST(Renderer, ExactPcColoursOrTheirNearest) {
   {
     Screen s({ColourMode::Ansi256, true, true});
     s.show(f);
-    EXPECT_EQ(s.vt.at(0, 0).bg, kIndexed | 19u);  // 0000AA -> 0000AF
-    EXPECT_EQ(s.vt.at(0, 0).fg, kIndexed | 227u); // FFFF55 -> FFFF5F
+    EXPECT_EQ(s.vt.at(0, 0).bg, kIndexed | 19u);   // 0000AA -> 0000AF
+    EXPECT_EQ(s.vt.at(0, 0).fg, kIndexed | 227u);  // FFFF55 -> FFFF5F
   }
 }
 
@@ -154,8 +154,8 @@ const Kind kKinds[] = {
 TEST(Renderer, RandomEditsStayExact) {
   std::mt19937 rng(7);
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(testing::Message() << int(kind.o.colour) << " scroll " << kind.o.scroll
-                                    << " bce " << kind.o.bce << " " << kind.cols);
+    SCOPED_TRACE(testing::Message() << int(kind.o.colour) << " scroll " << kind.o.scroll << " bce "
+                                    << kind.o.bce << " " << kind.cols);
     Screen s(kind.o, kind.cols, kind.rows);
     Frame f = blank_frame();
     for (int step = 0; step < 200; ++step) {
@@ -200,8 +200,8 @@ TEST(Renderer, RandomEditsStayExact) {
 
 // Line n of a made-up document: words that differ from line to line.
 std::string document_line(int n) {
-  static const char* words[] = {"the", "roster", "keeps", "every", "party", "member", "with",
-                                "its", "gear", "and", "spells", "while", "maps", "show"};
+  static const char* words[] = {"the", "roster", "keeps", "every",  "party", "member", "with",
+                                "its", "gear",   "and",   "spells", "while", "maps",   "show"};
   std::string s;
   uint32_t h = uint32_t(n) * 2654435761u;
   while (s.size() < 70) {
@@ -214,7 +214,8 @@ std::string document_line(int n) {
 
 Frame page_of_lines(int first) {
   Frame f = blank_frame();
-  put(f, 0, 0, " status line                                                                    ", 0x70);
+  put(f, 0, 0, " status line                                                                    ",
+      0x70);
   for (int r = 1; r < 24; ++r) {
     put(f, r, 1, document_line(first + r), 0x1F);
     put(f, r, 0, "\xb3", 0x1B);
@@ -360,7 +361,8 @@ TEST(Renderer, MonochromeAttributes) {
 TEST(Renderer, SmallTerminalShowsWhatFitsAndANotice) {
   Screen s({}, 60, 20);
   Frame f = blank_frame();
-  for (int r = 0; r < 25; ++r) put(f, r, 0, "row " + std::to_string(r) + std::string(70, '.'), 0x07);
+  for (int r = 0; r < 25; ++r)
+    put(f, r, 0, "row " + std::to_string(r) + std::string(70, '.'), 0x07);
   s.show(f);
   EXPECT_TRUE(shows_composed(s.vt, s.r));
   EXPECT_EQ(s.vt.row_text(18).substr(0, 6), "row 18");
@@ -422,8 +424,8 @@ TEST(Renderer, AHugeTerminalDrawsOnlyWhatCanShowSomething) {
   for (int i = 0; i < 768; ++i) pic.dac[size_t(i)] = uint8_t(i % 64);
   for (int i = 0; i < 64000; ++i) pic.pixels[size_t(i)] = uint8_t(i * 7 / 3);
   // Every size is taken into the 16 bits a terminal reports.
-  const std::pair<int, int> sizes[] = {
-      {50000, 50000}, {65535, 65535}, {1 << 30, 1 << 30}, {-5, 0}, {65535, 1}, {1, 65535}};
+  const std::pair<int, int> sizes[] = {{50000, 50000}, {65535, 65535}, {1 << 30, 1 << 30},
+                                       {-5, 0},        {65535, 1},     {1, 65535}};
   Renderer r({ColourMode::Ansi256, true, true, true, true, true});
   for (auto [cols, rows] : sizes) {
     r.resize(cols, rows);
@@ -551,7 +553,7 @@ TEST(Renderer, ARegionSetByAnotherProgramIsForgottenOnARedraw) {
 TEST(Renderer, FewerColoursBecomeBoldAndReverseVideo) {
   struct Case {
     uint8_t attr;
-    bool bold8;  // with 8 colours
+    bool bold8;          // with 8 colours
     bool bold, reverse;  // with none, on a screen of white on blue
   };
   const Case cases[] = {
@@ -610,7 +612,8 @@ TEST(Renderer, ACharsetOtherThanUtf8ShowsLineDrawingAndAscii) {
     const char32_t* shows;
   };
   const Drawing kinds[] = {
-      {narrow_charset(acsc, "\x1b(0", "\x1b(B"), U"\u250c\u2500\u2510\u250c\u2500\u2510\u2592eo|\u2502"},
+      {narrow_charset(acsc, "\x1b(0", "\x1b(B"),
+       U"\u250c\u2500\u2510\u250c\u2500\u2510\u2592eo|\u2502"},
       {narrow_charset(acsc, "", ""), U"+-++=+#eo||"},
   };
   for (const Drawing& k : kinds) {
@@ -625,8 +628,8 @@ TEST(Renderer, ACharsetOtherThanUtf8ShowsLineDrawingAndAscii) {
       EXPECT_EQ(uint32_t(s.vt.at(0, c).glyph), uint32_t(k.shows[c])) << c;
     // The last screen the same way, and the set left off.
     char buf[kScreenDumpMax];
-    size_t n = format_screen_dump(f.text.data(), 3, ColourMode::Ansi256, buf, sizeof buf,
-                                  k.charset);
+    size_t n =
+        format_screen_dump(f.text.data(), 3, ColourMode::Ansi256, buf, sizeof buf, k.charset);
     VtModel vt(80, 26);
     vt.feed(std::string_view(buf, n));
     for (int c = 0; k.shows[c]; ++c)
@@ -650,14 +653,14 @@ TEST(ScreenDump, RowsDownToTheLastNonBlankInTheirColours) {
   EXPECT_EQ(vt.row_text(0).substr(0, 22), "Thank you for reading ");
   EXPECT_EQ(vt.at(0, 0).fg, 0xFFFF55u);
   EXPECT_EQ(vt.at(0, 0).bg, 0x000000u);
-  EXPECT_EQ(vt.at(0, 5).bg, 0x000000u);  // the blank between the words too
+  EXPECT_EQ(vt.at(0, 5).bg, 0x000000u);        // the blank between the words too
   EXPECT_EQ(vt.at(0, 21).bg, kDefaultColour);  // trimmed
   // Plain light grey on black is the terminal's own colours.
   EXPECT_EQ(vt.at(2, 0).fg, kDefaultColour);
   EXPECT_EQ(vt.at(2, 0).bg, kDefaultColour);
   EXPECT_EQ(vt.at(3, 5).bg, 0x0000AAu);
   EXPECT_EQ(vt.at(3, 8).bg, kDefaultColour);
-  EXPECT_EQ(vt.cursor_row(), 4);  // four lines, each ended
+  EXPECT_EQ(vt.cursor_row(), 4);                                        // four lines, each ended
   EXPECT_NE(std::string(buf, n).find("C:\\>\r\n"), std::string::npos);  // trimmed rows
   // Nothing at all for an empty screen or the graphics mode.
   EXPECT_EQ(format_screen_dump(blank_frame().text.data(), 3, ColourMode::Direct, buf, sizeof buf),

@@ -18,7 +18,7 @@
 namespace pc::terminal::test {
 
 enum class Act : uint8_t {
-  Move,  // to row, col
+  Move,   // to row, col
   Clear,  // the whole screen, cursor home
   Home,
   EraseLine,  // to the end of the line
@@ -58,7 +58,10 @@ class StringsModel {
   // with an attribute on is allowed (else a fault).
   StringsModel(int cols, int rows, bool wraps, bool late_wrap = false,
                bool moves_in_attributes = true)
-      : cols_(std::max(cols, 1)), rows_(std::max(rows, 1)), wraps_(wraps), late_wrap_(late_wrap),
+      : cols_(std::max(cols, 1)),
+        rows_(std::max(rows, 1)),
+        wraps_(wraps),
+        late_wrap_(late_wrap),
         moves_in_attributes_(moves_in_attributes) {
     reset();
   }
@@ -81,9 +84,9 @@ class StringsModel {
     reset();
     // Padding, wherever it comes.
     std::string all(bytes);
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [this](char c) { return c == '\0' || c == pad_; }),
-              all.end());
+    all.erase(
+        std::remove_if(all.begin(), all.end(), [this](char c) { return c == '\0' || c == pad_; }),
+        all.end());
     for (size_t i = 0; i < all.size();) {
       const uint8_t b = uint8_t(all[i]);
       if (starts_[b]) {
@@ -198,27 +201,60 @@ class StringsModel {
         cells_.assign(cells_.size(), StringsCell{});
         row_ = col_ = 0;
         break;
-      case Act::Home: row_ = col_ = 0; break;
-      case Act::EraseLine: erase(row_, col_); break;
+      case Act::Home:
+        row_ = col_ = 0;
+        break;
+      case Act::EraseLine:
+        erase(row_, col_);
+        break;
       case Act::EraseDown:
         erase(row_, col_);
         for (int r = row_ + 1; r < rows_; ++r) erase(r, 0);
         break;
-      case Act::Return: col_ = 0; break;
-      case Act::LineFeed: line_feed(); break;
-      case Act::Back: col_ = std::max(col_ - 1, 0); break;
-      case Act::Up: row_ = std::max(row_ - 1, 0); break;
-      case Act::Down: row_ = std::min(row_ + 1, rows_ - 1); break;
-      case Act::Right: col_ = std::min(col_ + 1, cols_ - 1); break;
-      case Act::Plain: attrs_ = StringsCell{}; break;
-      case Act::Bold: attrs_.bold = true; break;
-      case Act::Reverse: attrs_.reverse = true; break;
-      case Act::Underline: attrs_.underline = true; break;
-      case Act::AcsOn: attrs_.acs = true; break;
-      case Act::AcsOff: attrs_.acs = false; break;
-      case Act::HideCursor: visible_ = false; break;
-      case Act::ShowCursor: visible_ = true; break;
-      case Act::Nothing: break;
+      case Act::Return:
+        col_ = 0;
+        break;
+      case Act::LineFeed:
+        line_feed();
+        break;
+      case Act::Back:
+        col_ = std::max(col_ - 1, 0);
+        break;
+      case Act::Up:
+        row_ = std::max(row_ - 1, 0);
+        break;
+      case Act::Down:
+        row_ = std::min(row_ + 1, rows_ - 1);
+        break;
+      case Act::Right:
+        col_ = std::min(col_ + 1, cols_ - 1);
+        break;
+      case Act::Plain:
+        attrs_ = StringsCell{};
+        break;
+      case Act::Bold:
+        attrs_.bold = true;
+        break;
+      case Act::Reverse:
+        attrs_.reverse = true;
+        break;
+      case Act::Underline:
+        attrs_.underline = true;
+        break;
+      case Act::AcsOn:
+        attrs_.acs = true;
+        break;
+      case Act::AcsOff:
+        attrs_.acs = false;
+        break;
+      case Act::HideCursor:
+        visible_ = false;
+        break;
+      case Act::ShowCursor:
+        visible_ = true;
+        break;
+      case Act::Nothing:
+        break;
     }
   }
 
@@ -254,11 +290,26 @@ inline StringsModel vt52_model(int cols, int rows) {
   m.add("\x1bH", Act::Home);
   m.add("\x1bJ", Act::EraseDown);
   m.add("\x1bK", Act::EraseLine);
-  m.add("\x1b" "A", Act::Up);
-  m.add("\x1b" "B", Act::Down);
-  m.add("\x1b" "C", Act::Right);
-  m.add("\x1b" "D", Act::Back);
-  m.add("\x1b" "F", Act::AcsOn);
+  m.add(
+      "\x1b"
+      "A",
+      Act::Up);
+  m.add(
+      "\x1b"
+      "B",
+      Act::Down);
+  m.add(
+      "\x1b"
+      "C",
+      Act::Right);
+  m.add(
+      "\x1b"
+      "D",
+      Act::Back);
+  m.add(
+      "\x1b"
+      "F",
+      Act::AcsOn);
   m.add("\x1bG", Act::AcsOff);
   m.add("\x1b=", Act::Nothing);
   m.add("\x1b>", Act::Nothing);

@@ -51,11 +51,21 @@ int probe(pc::Machine& m) {
     std::snprintf(buf, sizeof buf, "key #%u: %04X", ++keys, k);
     put(m, 12, 0, padded(buf), 0x07);
     switch (k & 0xFF) {
-      case 'u': m.set_cursor_shape(6, 7); break;
-      case 'b': m.set_cursor_shape(0, 7); break;
-      case 'h': m.set_cursor_shape(0x20, 7); break;
-      case 's': put(m, 8, 0, "BLINK", 0x0C); break;  // nothing blinks any more
-      case 'o': m.dos_print("to standard output\r\n$"); break;
+      case 'u':
+        m.set_cursor_shape(6, 7);
+        break;
+      case 'b':
+        m.set_cursor_shape(0, 7);
+        break;
+      case 'h':
+        m.set_cursor_shape(0x20, 7);
+        break;
+      case 's':
+        put(m, 8, 0, "BLINK", 0x0C);
+        break;  // nothing blinks any more
+      case 'o':
+        m.dos_print("to standard output\r\n$");
+        break;
       case 'p': {
         auto r = m.dos_write(4, "\rprinted.\n\r\x0c", 12);
         std::snprintf(buf, sizeof buf, "printer took %u bytes", unsigned(r.value));
@@ -77,11 +87,13 @@ int probe(pc::Machine& m) {
         put(m, 16, 0, padded(buf), 0x07);
         break;
       }
-      case '!': throw std::runtime_error("the probe failed on purpose");
+      case '!':
+        throw std::runtime_error("the probe failed on purpose");
       case 'q':
         put(m, 24, 0, "Goodbye from the probe", 0x0E);
         m.exit(7);
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -64,9 +64,7 @@ std::string TmuxPane::display(const std::string& format) const {
 }
 
 std::vector<std::string> TmuxPane::lines(Capture what) const {
-  const char* flags = what == Capture::Text      ? ""
-                      : what == Capture::Colours ? " -e"
-                                                 : " -e -N";
+  const char* flags = what == Capture::Text ? "" : what == Capture::Colours ? " -e" : " -e -N";
   std::istringstream in(command_output("tmux -L " + socket_ + " capture-pane -p" + flags));
   std::vector<std::string> out;
   for (std::string l; std::getline(in, l);) out.push_back(l);

@@ -56,7 +56,7 @@ class Pane : public TmuxPane {
     std::string colorterm = "truecolor";
     std::string redirect;  // shell redirections for the program
     int cols = 100, rows = 30;
-    std::string env;  // variable settings for the program (NAME=value ...)
+    std::string env;     // variable settings for the program (NAME=value ...)
     std::string before;  // shell text before the program: "ulimit -f 3;", "sleep 100 |"
     std::string program = PROBE_PATH;
     bool job_control = false;
@@ -65,20 +65,22 @@ class Pane : public TmuxPane {
   };
   explicit Pane(Setup s)
       : TmuxPane("pcterm-" + std::to_string(getpid()) + "-" + std::to_string(++serial_), kLimit) {
-    dir_ = fs::temp_directory_path() / ("pc-terminal-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(serial_));
+    dir_ = fs::temp_directory_path() /
+           ("pc-terminal-" + std::to_string(getpid()) + "-" + std::to_string(serial_));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << s.term << "\n"
                                       << "set -g escape-time 0\n"
                                       << "set -g history-limit 0\n";
-    std::string run = s.before + " " + s.env + " " + quote(s.program) + " " + s.redirect + "; st=$?; ";
+    std::string run =
+        s.before + " " + s.env + " " + quote(s.program) + " " + s.redirect + "; st=$?; ";
     std::string bg =
         s.continue_first ? "bg >/dev/null; wait %1; echo \"stopped=$? again\"; read resume; " : "";
     std::string stops =
         "while [ $st -ge 147 ] && [ $st -le 150 ]; do "
-        "if [ $st = 147 ]; then stty sane; printf '\\033[?1003l\\033[?1006l\\033[?1l\\033[?1049l'; fi; "
-        "printf '\\033[2J\\033[H'; echo \"stopped=$st\"; read resume; " + bg +
-        "fg >/dev/null; st=$?; done; ";
+        "if [ $st = 147 ]; then stty sane; printf '\\033[?1003l\\033[?1006l\\033[?1l\\033[?1049l'; "
+        "fi; "
+        "printf '\\033[2J\\033[H'; echo \"stopped=$st\"; read resume; " +
+        bg + "fg >/dev/null; st=$?; done; ";
     std::string script = "cd " + quote(dir_.string()) + "; read go; " +
                          (s.job_control ? "set -m; " + run + stops : run) +
                          "echo \"status=$st\"; " + s.after + " read done";
@@ -153,7 +155,7 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
       static const unsigned ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-      static const unsigned c256[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+      static const unsigned c256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                         240, 63, 83, 87, 203, 207, 227, 231};
       unsigned bgi = (15 - i) & 7;
       if (k.mode == 0) {
@@ -173,8 +175,9 @@ TEST(RealTerminal, CharactersColoursAndCursor) {
     }
     // The cursor where the program put it, as an underline, then a block,
     // then hidden.
-    EXPECT_TRUE(p.wait_for([&] { return p.display("#{cursor_x},#{cursor_y},#{cursor_flag}") == "10,20,1"; }))
-        << p.display("#{cursor_x},#{cursor_y},#{cursor_flag}");
+    EXPECT_TRUE(p.wait_for([&] {
+      return p.display("#{cursor_x},#{cursor_y},#{cursor_flag}") == "10,20,1";
+    })) << p.display("#{cursor_x},#{cursor_y},#{cursor_flag}");
     EXPECT_TRUE(p.wait_for([&] { return p.log().find("\x1b[3 q") != std::string::npos; }));
     p.keys("b");
     ASSERT_SHOWS(p, "key #1: 3062");
@@ -200,19 +203,36 @@ TEST(RealTerminal, EveryKeyArrivesAsItsPair) {
   // tmux's names of the keys; raw bytes (CSI u forms) where a terminal has
   // no other way to tell the key apart.
   std::vector<std::pair<std::string, std::string>> keys = {
-      {"Enter", "Enter"},       {"Esc", "Escape"},       {"Backspace", "BSpace"},
-      {"Tab", "Tab"},           {"Shift+Tab", "BTab"},   {"Space", "Space"},
-      {"Up", "Up"},             {"Down", "Down"},        {"Left", "Left"},
-      {"Right", "Right"},       {"Home", "Home"},        {"End", "End"},
-      {"PgUp", "PPage"},        {"PgDn", "NPage"},       {"Ins", "IC"},
-      {"Del", "DC"},            {"Ctrl+Left", "C-Left"}, {"Ctrl+Right", "C-Right"},
-      {"Ctrl+Home", "C-Home"},  {"Ctrl+End", "C-End"},   {"Ctrl+PgUp", "C-PPage"},
-      {"Ctrl+PgDn", "C-NPage"}, {"Ctrl+Enter", "raw:\x1b[13;5u"},
-      {"Ctrl+I", "raw:\x1b[105;5u"}, {"Ctrl+M", "raw:\x1b[27;5;109~"},
+      {"Enter", "Enter"},
+      {"Esc", "Escape"},
+      {"Backspace", "BSpace"},
+      {"Tab", "Tab"},
+      {"Shift+Tab", "BTab"},
+      {"Space", "Space"},
+      {"Up", "Up"},
+      {"Down", "Down"},
+      {"Left", "Left"},
+      {"Right", "Right"},
+      {"Home", "Home"},
+      {"End", "End"},
+      {"PgUp", "PPage"},
+      {"PgDn", "NPage"},
+      {"Ins", "IC"},
+      {"Del", "DC"},
+      {"Ctrl+Left", "C-Left"},
+      {"Ctrl+Right", "C-Right"},
+      {"Ctrl+Home", "C-Home"},
+      {"Ctrl+End", "C-End"},
+      {"Ctrl+PgUp", "C-PPage"},
+      {"Ctrl+PgDn", "C-NPage"},
+      {"Ctrl+Enter", "raw:\x1b[13;5u"},
+      {"Ctrl+I", "raw:\x1b[105;5u"},
+      {"Ctrl+M", "raw:\x1b[27;5;109~"},
   };
   for (int i = 1; i <= 12; ++i) keys.push_back({"F" + std::to_string(i), "F" + std::to_string(i)});
   for (char c = 'A'; c <= 'Z'; ++c) {
-    if (c != 'I' && c != 'M') keys.push_back({std::string("Ctrl+") + c, std::string("C-") + char(c + 32)});
+    if (c != 'I' && c != 'M')
+      keys.push_back({std::string("Ctrl+") + c, std::string("C-") + char(c + 32)});
     keys.push_back({std::string("Alt+") + c, std::string("M-") + char(c + 32)});
   }
   for (std::string c : {"a", "Z", "7", "~", "%"}) keys.push_back({c, "raw:" + c});
@@ -225,10 +245,8 @@ TEST(RealTerminal, EveryKeyArrivesAsItsPair) {
   }
   int n = 0;
   for (const auto& [name, how] : keys) {
-    if (how.rfind("raw:", 0) == 0)
-      p.bytes(how.substr(4));
-    else
-      p.keys(how);
+    if (how.rfind("raw:", 0) == 0) p.bytes(how.substr(4));
+    else p.keys(how);
     std::string want = "key #" + std::to_string(++n) + ": " + pair_of(name);
     ASSERT_TRUE(p.wait_for([&] { return p.line(12).rfind(want, 0) == 0; }))
         << name << " (" << how << "): wanted \"" << want << "\", row 13 shows \"" << p.line(12)
@@ -333,12 +351,14 @@ char process_state(const std::string& pid) {
 TEST(RealTerminal, AStopRestoresTheTerminalAndAContinueSetsItUpAgain) {
   struct Case {
     int sig;
-    bool restores;  // a stop the program sees coming (SIGSTOP cannot be caught)
+    bool restores;    // a stop the program sees coming (SIGSTOP cannot be caught)
     bool background;  // continued in the background first
   };
-  for (Case c : {Case{SIGTSTP, true, false}, Case{SIGTTIN, true, false}, Case{SIGTTOU, true, false},
-                 Case{SIGSTOP, false, false}, Case{SIGTSTP, true, true}, Case{SIGSTOP, false, true}}) {
-    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.background ? ", continued in the background" : ""));
+  for (Case c :
+       {Case{SIGTSTP, true, false}, Case{SIGTTIN, true, false}, Case{SIGTTOU, true, false},
+        Case{SIGSTOP, false, false}, Case{SIGTSTP, true, true}, Case{SIGSTOP, false, true}}) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) +
+                 (c.background ? ", continued in the background" : ""));
     Pane::Setup setup;
     setup.job_control = true;
     setup.continue_first = c.background;
@@ -485,16 +505,18 @@ TEST(RealTerminal, AnUnsetOrEmptyTermIsNamed) {
     const char* env;
     const char* says;
   };
-  for (Case c : {Case{"env -u TERM", "terminal_probe: TERM is not set: set it to the terminal's type"},
-                 Case{"TERM=", "terminal_probe: TERM is empty: set it to the terminal's type"},
-                 // Known, but it can't move the cursor.
-                 Case{"TERM=dumb", "terminal_probe: the terminal type \"dumb\" cannot move the "
-                                   "cursor, which the screen needs: set TERM to a type that can "
-                                   "(for example TERM=xterm-256color"},
-                 // Unknown: the value as it is, its bytes that do not print shown.
-                 Case{"TERM=\"$(printf 'no\\033[7msuch\\tterm')\"",
-                      "terminal_probe: unknown terminal type \"no\\x1B[7msuch\\x09term\": set TERM "
-                      "to the terminal's type (\"infocmp TYPE\" says whether a type is known"}}) {
+  for (Case c :
+       {Case{"env -u TERM", "terminal_probe: TERM is not set: set it to the terminal's type"},
+        Case{"TERM=", "terminal_probe: TERM is empty: set it to the terminal's type"},
+        // Known, but it can't move the cursor.
+        Case{"TERM=dumb",
+             "terminal_probe: the terminal type \"dumb\" cannot move the "
+             "cursor, which the screen needs: set TERM to a type that can "
+             "(for example TERM=xterm-256color"},
+        // Unknown: the value as it is, its bytes that do not print shown.
+        Case{"TERM=\"$(printf 'no\\033[7msuch\\tterm')\"",
+             "terminal_probe: unknown terminal type \"no\\x1B[7msuch\\x09term\": set TERM "
+             "to the terminal's type (\"infocmp TYPE\" says whether a type is known"}}) {
     SCOPED_TRACE(c.env);
     Pane::Setup setup;
     setup.env = c.env;
@@ -562,8 +584,8 @@ TEST(RealTerminal, TheEndLeavesTheWholeWindowToTheShell) {
 // What KOR-DoX's start menu and reader show on a terminal.
 struct ReaderLook {
   test::VtCell chosen, other;  // the start menu's chosen item and another
-  test::VtCell bar;  // the reader's menu bar
-  test::VtCell text;  // the reader's text
+  test::VtCell bar;            // the reader's menu bar
+  test::VtCell text;           // the reader's text
 };
 ReaderLook reader_look(const Pane& p) {
   ReaderLook look;
@@ -619,7 +641,7 @@ TEST(RealTerminal, ColoursAsTheEntryHasThem) {
     } else {
       EXPECT_TRUE(look.chosen.reverse);
       EXPECT_FALSE(look.other.reverse);
-      EXPECT_TRUE(look.bar.reverse);  // black on grey
+      EXPECT_TRUE(look.bar.reverse);    // black on grey
       EXPECT_FALSE(look.text.reverse);  // the screen's own background
     }
   }
@@ -629,10 +651,12 @@ TEST(RealTerminal, ColoursAsTheEntryHasThem) {
 std::string decimal_comma_locale() {
   std::istringstream in(command_output("locale -a 2>/dev/null"));
   for (std::string name; std::getline(in, name);) {
-    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-@") !=
+    if (name.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-@") !=
         std::string::npos)
       continue;
-    if (command_output("LC_ALL=" + name + " locale decimal_point 2>/dev/null") == ",\n") return name;
+    if (command_output("LC_ALL=" + name + " locale decimal_point 2>/dev/null") == ",\n")
+      return name;
   }
   return {};
 }

@@ -54,8 +54,12 @@ class VtModel {
   // terminal's own). Automatic wrap starts off (?7 turns it on). `keep`:
   // the cells kept (clipped to the screen).
   explicit VtModel(int cols, int rows, bool bce = false, Fault on_fault = fail_test, Rect keep = {})
-      : cols_(std::max(cols, 1)), rows_(std::max(rows, 1)), bce_(bce), fault_(on_fault),
-        wanted_(keep), bottom_(rows_ - 1) {
+      : cols_(std::max(cols, 1)),
+        rows_(std::max(rows, 1)),
+        bce_(bce),
+        fault_(on_fault),
+        wanted_(keep),
+        bottom_(rows_ - 1) {
     keep_ = clip(keep);
     cells_.assign(size_t(keep_.cols) * size_t(keep_.rows), VtCell{});
   }
@@ -302,7 +306,8 @@ class VtModel {
   void csi(char priv, const int* p, size_t n, char inter, char final) {
     auto arg = [&](size_t i, int def) { return i < n && p[i] > 0 ? p[i] : def; };
     if (priv == '?') {
-      if (n == 0 || (final != 'h' && final != 'l')) return fault("an unknown private mode sequence");
+      if (n == 0 || (final != 'h' && final != 'l'))
+        return fault("an unknown private mode sequence");
       for (size_t i = 0; i < n; ++i) {
         const bool on = final == 'h';
         if (p[i] == 25) visible_ = on;
@@ -328,7 +333,8 @@ class VtModel {
         col_ = std::min(cols_ - 1, col_ + arg(0, 1));
         wrap_pending_ = false;
         return;
-      case 'm': return sgr(p, n);
+      case 'm':
+        return sgr(p, n);
       case 'J':
         if (arg(0, 0) == 2) return erase_screen();
         return fault("a partial erase of the screen");
@@ -354,9 +360,12 @@ class VtModel {
         wrap_pending_ = false;
         return;
       }
-      case 'S': return scroll(arg(0, 1));
-      case 'T': return scroll(-arg(0, 1));
-      default: break;
+      case 'S':
+        return scroll(arg(0, 1));
+      case 'T':
+        return scroll(-arg(0, 1));
+      default:
+        break;
     }
     fault("an unknown CSI final", final);
   }
@@ -444,7 +453,12 @@ class VtModel {
         ++i;
         continue;
       }
-      const size_t len = b < 0x80 ? 1 : b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+      const size_t len = b < 0x80    ? 1
+                         : b >= 0xF8 ? 0
+                         : b >= 0xF0 ? 4
+                         : b >= 0xE0 ? 3
+                         : b >= 0xC0 ? 2
+                                     : 0;
       if (len == 0) {
         fault("bad UTF-8 written", b);
         ++i;
@@ -489,7 +503,7 @@ class VtModel {
   bool underline_ = false;
   bool bold_ = false, reverse_ = false;
   bool graphics_[2] = {false, false};  // G0 and G1 hold the line-drawing set
-  bool shifted_ = false;  // G1 is in use
+  bool shifted_ = false;               // G1 is in use
   bool alternate_ = false;
   struct Saved {
     int row = 0, col = 0;

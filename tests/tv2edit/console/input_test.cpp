@@ -29,7 +29,8 @@ TEST(ConsolePollKey, KnownKeysPassOthersAreDropped) {
     }
   }));
   h.run_until_wait();
-  h.keys("a Up PgUp Ctrl+Break F12 Alt+X PgDn Shift+Tab Ctrl+Left Ctrl+PgDn Ins Esc F1 Ctrl+PgUp q");
+  h.keys(
+      "a Up PgUp Ctrl+Break F12 Alt+X PgDn Shift+Tab Ctrl+Left Ctrl+PgDn Ins Esc F1 Ctrl+PgUp q");
   h.run_until_exit();
   const std::vector<std::string> expected = {
       "a",
@@ -76,45 +77,135 @@ TEST(ConsoleLineInput, EditingKeys) {
   };
   const std::vector<Case> cases = {
       {"typing", [](Harness& h) { h.type("abc"); }, "abc"},
-      {"overwrite at the start", [](Harness& h) { h.type("abc"); h.key("Home"); h.type("Z"); },
+      {"overwrite at the start",
+       [](Harness& h) {
+         h.type("abc");
+         h.key("Home");
+         h.type("Z");
+       },
        "Zbc"},
       {"insert mode pushes the rest right",
-       [](Harness& h) { h.type("abc"); h.keys("Left Left Ins"); h.type("X"); }, "aXbc"},
+       [](Harness& h) {
+         h.type("abc");
+         h.keys("Left Left Ins");
+         h.type("X");
+       },
+       "aXbc"},
       {"a cursor movement ends insert mode",
-       [](Harness& h) { h.type("abc"); h.keys("Home Ins"); h.type("X"); h.key("Right"); h.type("Y"); },
+       [](Harness& h) {
+         h.type("abc");
+         h.keys("Home Ins");
+         h.type("X");
+         h.key("Right");
+         h.type("Y");
+       },
        "XaYc"},
       {"Ins twice is overwrite again",
-       [](Harness& h) { h.type("abc"); h.keys("Home Ins Ins"); h.type("X"); }, "Xbc"},
-      {"Esc erases the whole line", [](Harness& h) { h.type("abc"); h.key("Esc"); h.type("d"); },
+       [](Harness& h) {
+         h.type("abc");
+         h.keys("Home Ins Ins");
+         h.type("X");
+       },
+       "Xbc"},
+      {"Esc erases the whole line",
+       [](Harness& h) {
+         h.type("abc");
+         h.key("Esc");
+         h.type("d");
+       },
        "d"},
       {"Backspace deletes left of the cursor",
-       [](Harness& h) { h.type("abcd"); h.keys("Left Backspace"); }, "abd"},
+       [](Harness& h) {
+         h.type("abcd");
+         h.keys("Left Backspace");
+       },
+       "abd"},
       {"Backspace at the start does nothing",
-       [](Harness& h) { h.type("ab"); h.keys("Home Backspace"); }, "ab"},
-      {"Del deletes at the cursor", [](Harness& h) { h.type("abcd"); h.keys("Home Del"); },
+       [](Harness& h) {
+         h.type("ab");
+         h.keys("Home Backspace");
+       },
+       "ab"},
+      {"Del deletes at the cursor",
+       [](Harness& h) {
+         h.type("abcd");
+         h.keys("Home Del");
+       },
        "bcd"},
-      {"Del at the end does nothing", [](Harness& h) { h.type("ab"); h.key("Del"); }, "ab"},
+      {"Del at the end does nothing",
+       [](Harness& h) {
+         h.type("ab");
+         h.key("Del");
+       },
+       "ab"},
       {"Ctrl+End erases to the end",
-       [](Harness& h) { h.type("abcdef"); h.keys("Home Right Right Ctrl+End"); }, "ab"},
+       [](Harness& h) {
+         h.type("abcdef");
+         h.keys("Home Right Right Ctrl+End");
+       },
+       "ab"},
       {"Ctrl+Left moves a word back",
-       [](Harness& h) { h.type("one two three"); h.keys("Ctrl+Left Ctrl+Left"); h.type("X"); },
+       [](Harness& h) {
+         h.type("one two three");
+         h.keys("Ctrl+Left Ctrl+Left");
+         h.type("X");
+       },
        "one Xwo three"},
       {"Ctrl+Right moves a word on",
-       [](Harness& h) { h.type("one two"); h.keys("Home Ctrl+Right"); h.type("X"); }, "one Xwo"},
+       [](Harness& h) {
+         h.type("one two");
+         h.keys("Home Ctrl+Right");
+         h.type("X");
+       },
+       "one Xwo"},
       {"End goes past the last character",
-       [](Harness& h) { h.type("abc"); h.keys("Home End"); h.type("d"); }, "abcd"},
+       [](Harness& h) {
+         h.type("abc");
+         h.keys("Home End");
+         h.type("d");
+       },
+       "abcd"},
       {"Left stops at the start, Right at the end",
-       [](Harness& h) { h.type("ab"); h.keys("Left Left Left"); h.type("X"); h.keys("End Right"); h.type("Y"); },
+       [](Harness& h) {
+         h.type("ab");
+         h.keys("Left Left Left");
+         h.type("X");
+         h.keys("End Right");
+         h.type("Y");
+       },
        "XbY"},
       {"Tab fills up to the next multiple of 8",
-       [](Harness& h) { h.type("ab"); h.key("Tab"); h.type("c"); }, "ab      c"},
+       [](Harness& h) {
+         h.type("ab");
+         h.key("Tab");
+         h.type("c");
+       },
+       "ab      c"},
       {"Tab inserts in insert mode",
-       [](Harness& h) { h.type("abcd"); h.keys("Home Right Ins Tab"); }, "a       bcd"},
-      {"function keys are ignored", [](Harness& h) { h.type("a"); h.keys("F1 F12"); h.type("b"); },
+       [](Harness& h) {
+         h.type("abcd");
+         h.keys("Home Right Ins Tab");
+       },
+       "a       bcd"},
+      {"function keys are ignored",
+       [](Harness& h) {
+         h.type("a");
+         h.keys("F1 F12");
+         h.type("b");
+       },
        "ab"},
       {"other extended keys beep",
-       [](Harness& h) { h.type("a"); h.keys("Up Down PgUp PgDn Alt+A"); h.type("b"); }, "ab", 5},
-      {"control characters beep", [](Harness& h) { h.type("a"); h.keys("Ctrl+A Ctrl+Enter"); },
+       [](Harness& h) {
+         h.type("a");
+         h.keys("Up Down PgUp PgDn Alt+A");
+         h.type("b");
+       },
+       "ab", 5},
+      {"control characters beep",
+       [](Harness& h) {
+         h.type("a");
+         h.keys("Ctrl+A Ctrl+Enter");
+       },
        "a", 2},
   };
   for (const Case& c : cases) {
@@ -311,9 +402,9 @@ TEST(ConsoleLineInput, AcceptedNumbers) {
     double value;
   };
   const std::vector<Case> cases = {
-      {"42", 42},        {"  -2.5e1 ", -25}, {"+3", 3},      {"", 0},
-      {"   ", 0},        {".5", 0.5},        {"1E39", 1e39}, {"4294967295", 4294967295.0},
-      {"300.7", 300.7},  {"-", 0},
+      {"42", 42},       {"  -2.5e1 ", -25}, {"+3", 3},      {"", 0},
+      {"   ", 0},       {".5", 0.5},        {"1E39", 1e39}, {"4294967295", 4294967295.0},
+      {"300.7", 300.7}, {"-", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -351,14 +442,10 @@ TEST(ConsoleLineInput, Texts) {
     bool refused;
   };
   const std::vector<Case> cases = {
-      {"Bob", "Bob", false},
-      {"  Bob  ", "Bob", false},
-      {"\"a,b\"", "a,b", false},
-      {"\"  padded  \"", "  padded  ", false},
-      {"\"open", "open", false},
-      {"", "", false},
-      {"a,b", "", true},
-      {"\"a\" b", "", true},
+      {"Bob", "Bob", false},     {"  Bob  ", "Bob", false},
+      {"\"a,b\"", "a,b", false}, {"\"  padded  \"", "  padded  ", false},
+      {"\"open", "open", false}, {"", "", false},
+      {"a,b", "", true},         {"\"a\" b", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -392,8 +479,17 @@ TEST(ConsoleConversions, ToIntegerRoundsHalvesToEven) {
   struct Case {
     double in, out;
   };
-  for (Case c : {Case{2.5, 2}, {3.5, 4}, {0.5, 0}, {-0.5, 0}, {-1.5, -2}, {-0.4, 0},
-                 {254.5, 254}, {255.4, 255}, {300.7, 301}, {1.5, 2}, {-2.6, -3},
+  for (Case c : {Case{2.5, 2},
+                 {3.5, 4},
+                 {0.5, 0},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {-0.4, 0},
+                 {254.5, 254},
+                 {255.4, 255},
+                 {300.7, 301},
+                 {1.5, 2},
+                 {-2.6, -3},
                  {4294967295.0, 4294967295.0}}) {
     EXPECT_EQ(Console::to_integer(c.in), c.out) << c.in;
   }

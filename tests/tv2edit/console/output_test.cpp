@@ -18,11 +18,11 @@ using testing::trimmed;
 
 struct FitCase {
   const char* what;
-  int column;        // where the cursor stands on row 7
-  bool number;       // write the item as a number (its value in `item`)
-  std::string item;  // the text, or the number's digits
-  std::string shown; // what the item puts on the screen
-  int row, first;    // where its first character lands
+  int column;         // where the cursor stands on row 7
+  bool number;        // write the item as a number (its value in `item`)
+  std::string item;   // the text, or the number's digits
+  std::string shown;  // what the item puts on the screen
+  int row, first;     // where its first character lands
 };
 
 TEST(ConsoleFitRule, AnItemMovesToTheNextRowOnlyWhenItDoesNotFit) {
@@ -171,7 +171,7 @@ TEST(ConsoleColours, TheAttributeAndTheBorder) {
     uint8_t attr, border_after;
   };
   const std::vector<Case> cases = {
-      {7, 1, 1, 0x17, 1},     {15, 4, -1, 0x4F, 1},  // the border keeps its value
+      {7, 1, 1, 0x17, 1},       {15, 4, -1, 0x4F, 1},  // the border keeps its value
       {17, 9, 2, 0x91, 0x12},                          // blink; background bit 3 with the border
       {31, 15, -1, 0xFF, 0x12}, {0, 0, 0, 0x00, 0x00},
   };
@@ -270,9 +270,14 @@ TEST(ConsoleFormatted, FieldsTextsAndNumbers) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {[](Console& c) { c.write_formatted(kNameFormat, {16, "Pickpocket"}); },
+      {[](Console& c) {
+         c.write_formatted(kNameFormat, {16, "Pickpocket"});
+       },
        "16 = Pickpocket   "},
-      {[](Console& c) { c.write_formatted(kNameFormat, {1, "Good"}); }, " 1 = Good        "},
+      {[](Console& c) {
+         c.write_formatted(kNameFormat, {1, "Good"});
+       },
+       " 1 = Good        "},
       // too wide for the field: in full with "%" in front
       {[](Console& c) { c.write_formatted("##|", {256}); }, "%256|"},
       // a text cut to the field's width
@@ -281,7 +286,10 @@ TEST(ConsoleFormatted, FieldsTextsAndNumbers) {
       {[](Console& c) { c.write_formatted("###|", {2.5}); }, "  2|"},
       {[](Console& c) { c.write_formatted("###|", {-7}); }, " -7|"},
       // the format is used again from its start for further items
-      {[](Console& c) { c.write_formatted("[##]", {1, 2}); }, "[ 1][ 2]"},
+      {[](Console& c) {
+         c.write_formatted("[##]", {1, 2});
+       },
+       "[ 1][ 2]"},
       // without items: the characters up to the first field
       {[](Console& c) { c.write_formatted("ab##cd", {}); }, "ab"},
       {[](Console& c) { c.write_formatted("plain", {}); }, "plain"},

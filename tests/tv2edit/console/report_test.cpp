@@ -40,9 +40,10 @@ TEST(ConsoleFatalReport, EveryMisuseIsAnIllegalFunctionCall) {
     SCOPED_TRACE(what);
     bool went_on = false;
     Harness h(on_console([&](Console& con) {
-      misuse(con);
-      went_on = true;
-    }), redirected_output());
+                misuse(con);
+                went_on = true;
+              }),
+              redirected_output());
     EXPECT_EQ(h.run_until_exit(), 0);
     EXPECT_FALSE(went_on);
     EXPECT_EQ(h.stdout_bytes(), "\r\n" + std::string(kIllegal) + "\r\n");
@@ -91,22 +92,24 @@ TEST(ConsoleFatalReport, RedirectedInputEndsWithoutTheKeyWait) {
 
 TEST(ConsoleStopReport, OneLineEndMoreAndTheRunningModule) {
   Harness h(on_console([](Console& con) {
-    {
-      Console::ModuleScope library(con, kWindowModule);
-      EXPECT_EQ(con.running_module().name, "WINDOWD2");
-    }
-    EXPECT_EQ(con.running_module().name, "TV2EDIT ");
-    con.stop();
-  }), redirected_output());
+              {
+                Console::ModuleScope library(con, kWindowModule);
+                EXPECT_EQ(con.running_module().name, "WINDOWD2");
+              }
+              EXPECT_EQ(con.running_module().name, "TV2EDIT ");
+              con.stop();
+            }),
+            redirected_output());
   EXPECT_EQ(h.run_until_exit(), 0);
   EXPECT_EQ(h.stdout_bytes(), "\r\n\r\nSTOP in module TV2EDIT  at address 0F8C:1B46\r\n");
 }
 
 TEST(ConsoleStopReport, NamesTheLibraryWhileItsCodeRuns) {
   Harness h(on_console([](Console& con) {
-    Console::ModuleScope library(con, kWindowModule);
-    con.fatal(failure::kOutOfMemory);
-  }), redirected_output());
+              Console::ModuleScope library(con, kWindowModule);
+              con.fatal(failure::kOutOfMemory);
+            }),
+            redirected_output());
   h.run_until_exit();
   EXPECT_EQ(h.stdout_bytes(), "\r\nOut of memory in module WINDOWD2 at address 14E1:03A2\r\n");
 }
@@ -140,9 +143,10 @@ TEST(ConsoleBreak, CtrlCInTheLineInputEndsTheProgram) {
 
 TEST(ConsoleBreak, WithOutputRedirectedThereIsNoKeyWait) {
   Harness h(on_console([](Console& con) {
-    std::string text;
-    con.line_input("", text);
-  }), redirected_output());
+              std::string text;
+              con.line_input("", text);
+            }),
+            redirected_output());
   h.run_until_wait();
   h.key("Ctrl+C");
   EXPECT_EQ(h.run_until_exit(), 0);
@@ -158,16 +162,17 @@ TEST(ConsoleRedirectedInput, KeysAndLinesComeFromStandardInput) {
   std::string name;
   bool went_on = false;
   Harness h(on_console([&](Console& con) {
-    EXPECT_TRUE(con.input_redirected());
-    EXPECT_FALSE(con.output_redirected());
-    con.clear_screen();
-    keys.push_back(con.poll_key());
-    con.line_input("", number);
-    con.line_input("", name);
-    keys.push_back(con.poll_key());
-    con.poll_key();  // the end of the input ends the program
-    went_on = true;
-  }), cfg);
+              EXPECT_TRUE(con.input_redirected());
+              EXPECT_FALSE(con.output_redirected());
+              con.clear_screen();
+              keys.push_back(con.poll_key());
+              con.line_input("", number);
+              con.line_input("", name);
+              keys.push_back(con.poll_key());
+              con.poll_key();  // the end of the input ends the program
+              went_on = true;
+            }),
+            cfg);
   EXPECT_EQ(h.run_until_exit(), 0);
   EXPECT_EQ(keys, (std::vector<std::string>{"y", "z"}));
   EXPECT_EQ(number, 42);
@@ -185,10 +190,8 @@ TEST(ConsoleStart, TheDosVersion) {
     std::string printed;
   };
   const std::vector<Case> cases = {
-      {1, 25, false, ""},
-      {2, 0, false, "\r\nRequires DOS 2.10 or later\r\n"},
-      {2, 10, true, ""},
-      {3, 30, true, ""},
+      {1, 25, false, ""}, {2, 0, false, "\r\nRequires DOS 2.10 or later\r\n"},
+      {2, 10, true, ""},  {3, 30, true, ""},
       {6, 22, true, ""},
   };
   for (const Case& c : cases) {

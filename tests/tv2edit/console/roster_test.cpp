@@ -142,13 +142,14 @@ TEST(RosterFile, AReadOnlyFileCanBeReadButNotWritten) {
   std::string before = pattern(3120);
   std::string name;
   Harness h(on_roster([&](Roster& r) {
-    r.ReadRecord(2);
-    name = r.record.get(field::Name);
-    r.WriteRecord(2);
-  }), redirected_output());
+              r.ReadRecord(2);
+              name = r.record.get(field::Name);
+              r.WriteRecord(2);
+            }),
+            redirected_output());
   h.write_file("ROSTER.DAT", before);
   std::filesystem::permissions(h.dir() / "ROSTER.DAT", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::group_read);
+                                                           std::filesystem::perms::group_read);
   EXPECT_EQ(h.run_until_exit(), 0);
   EXPECT_EQ(name, before.substr(130, 10));
   EXPECT_EQ(h.stdout_bytes(), report("Path/File access error"));
@@ -207,10 +208,11 @@ class FileSizeLimit {
 TEST(RosterFile, AShortWriteIsADiskFull) {
   bool went_on = false;
   Harness h(on_roster([&](Roster& r) {
-    r.ReadRecord(24);
-    r.WriteRecord(24);
-    went_on = true;
-  }), redirected_output());
+              r.ReadRecord(24);
+              r.WriteRecord(24);
+              went_on = true;
+            }),
+            redirected_output());
   h.write_file("ROSTER.DAT", pattern(3000));
   {
     FileSizeLimit full_disk(3000);
@@ -254,13 +256,24 @@ TEST(RosterRecordFields, ThePlacesOfTheFields) {
     FieldView f;
     int offset, width;
   };
-  for (Case c : {Case{field::Name, 0, 10}, {field::City, 11, 1}, {field::Class, 15, 1},
-                 {field::Thievery, 30, 1}, {field::Age, 33, 1}, {field::Food, 37, 1},
-                 {field::Condition, 38, 1}, {field::Special, 80, 1},
-                 {field::SpellPoints, 88, 2}, {field::SpellPointsCopy, 90, 2},
-                 {field::Gems, 92, 2}, {field::HitPoints, 94, 2}, {field::Experience, 98, 4},
-                 {field::Gold, 102, 4}, {field::Magic, 106, 1}, {field::Level, 113, 1},
-                 {field::Endurance, 115, 1}, {field::HitPointsCopy, 116, 2}}) {
+  for (Case c : {Case{field::Name, 0, 10},
+                 {field::City, 11, 1},
+                 {field::Class, 15, 1},
+                 {field::Thievery, 30, 1},
+                 {field::Age, 33, 1},
+                 {field::Food, 37, 1},
+                 {field::Condition, 38, 1},
+                 {field::Special, 80, 1},
+                 {field::SpellPoints, 88, 2},
+                 {field::SpellPointsCopy, 90, 2},
+                 {field::Gems, 92, 2},
+                 {field::HitPoints, 94, 2},
+                 {field::Experience, 98, 4},
+                 {field::Gold, 102, 4},
+                 {field::Magic, 106, 1},
+                 {field::Level, 113, 1},
+                 {field::Endurance, 115, 1},
+                 {field::HitPointsCopy, 116, 2}}) {
     EXPECT_EQ(c.f.offset, c.offset);
     EXPECT_EQ(c.f.width, c.width);
   }

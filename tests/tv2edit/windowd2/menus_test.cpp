@@ -73,21 +73,25 @@ TEST(MenuLayout, TheWorkedExamples) {
     std::vector<std::pair<int, int>> places;  // (row, column) of each item
   };
   const std::vector<Case> cases = {
-      {"main menu", {Kind::H, 1, 1, 3, 51, "General,Stats,Counters,Accouterments,Misc"},
+      {"main menu",
+       {Kind::H, 1, 1, 3, 51, "General,Stats,Counters,Accouterments,Misc"},
        {{2, 4}, {2, 13}, {2, 20}, {2, 30}, {2, 45}}},
-      {"General sub-menu", {Kind::H, 2, 3, 4, 55, "Name,Gender,Alignment,Race,Class,Age,City"},
+      {"General sub-menu",
+       {Kind::H, 2, 3, 4, 55, "Name,Gender,Alignment,Race,Class,Age,City"},
        {{3, 6}, {3, 12}, {3, 20}, {3, 31}, {3, 37}, {3, 44}, {3, 49}}},
       {"class picker",
        {Kind::V, 5, 34, 16, 48, "Knight,Paladin,Archer,Cleric,Sorceror,Robber,Ninja,Barbarian"},
        {{7, 37}, {8, 37}, {9, 37}, {10, 37}, {11, 37}, {12, 37}, {13, 37}, {14, 37}}},
       {"gender picker", {Kind::V, 5, 9, 10, 20, "Male,Female"}, {{7, 11}, {8, 11}}},
-      {"three items in rows 2 to 12", {Kind::V, 2, 10, 12, 30, "One,Two,Six"},
+      {"three items in rows 2 to 12",
+       {Kind::V, 2, 10, 12, 30, "One,Two,Six"},
        {{5, 19}, {7, 19}, {9, 19}}},
-      {"as many items as interior rows", {Kind::V, 5, 9, 8, 20, "Male,Female"},
-       {{6, 11}, {7, 11}}},
-      {"the widest item as wide as the interior", {Kind::V, 5, 9, 10, 17, "Female,Male"},
+      {"as many items as interior rows", {Kind::V, 5, 9, 8, 20, "Male,Female"}, {{6, 11}, {7, 11}}},
+      {"the widest item as wide as the interior",
+       {Kind::V, 5, 9, 10, 17, "Female,Male"},
        {{7, 10}, {8, 10}}},
-      {"a last item longer than the others sets the column", {Kind::V, 5, 9, 10, 30, "a,b,Longest"},
+      {"a last item longer than the others sets the column",
+       {Kind::V, 5, 9, 10, 30, "a,b,Longest"},
        {{6, 16}, {7, 16}, {8, 16}}},
   };
   for (const Case& c : cases) {
@@ -139,14 +143,16 @@ TEST(MenuKeys, TheResultOfEachKeySequence) {
       {"Up and Down do not move a horizontal menu", Kind::H, counters, "Down Up Enter", 1, 1},
       {"Up on item 1 wraps to item n", Kind::V, "Male,Female", "Up Enter", 2, 2},
       {"Down on item n wraps to item 1", Kind::V, "Male,Female", "Down Down Enter", 1, 1},
-      {"Left and Right do not move a vertical menu", Kind::V, "Male,Female", "Right Left Enter", 1, 1},
+      {"Left and Right do not move a vertical menu", Kind::V, "Male,Female", "Right Left Enter", 1,
+       1},
       {"Home and End", Kind::V, "Good,Neutral,Evil", "End Home Down Enter", 2, 2},
       {"Escape leaves the current item highlighted", Kind::V, "Good,Neutral,Evil", "Down Esc",
        EscapeResult, 2},
       {"the characters between Z and a are letters too", Kind::H, "ab,c_d,e", "_", 2, 2},
       {"characters outside A to z do nothing", Kind::H, "ab,c{d,e", "{ @ Space F1 PgDn Tab Enter",
        1, 1},
-      {"with one item every moving key keeps it", Kind::H, "Only", "Left Right Home End Enter", 1, 1},
+      {"with one item every moving key keeps it", Kind::H, "Only", "Left Right Home End Enter", 1,
+       1},
       {"an empty list is one empty item", Kind::V, "", "Down Enter", 1, 1},
   };
   for (const Case& c : cases) {
@@ -194,8 +200,11 @@ TEST(MenuStart, AStartItemBeyondTheListBecomesOneAndIsWrittenBack) {
     int16_t choice_after, result;
     int highlighted_row;  // at the start
   };
-  for (Case c : {Case{7, "Enter", 1, 1, 7}, {3, "Enter", 1, 1, 7}, {2, "Up Enter", 2, 1, 8},
-                 {2, "Esc", 2, EscapeResult, 8}, {0, "Enter", 1, 1, 7}}) {
+  for (Case c : {Case{7, "Enter", 1, 1, 7},
+                 {3, "Enter", 1, 1, 7},
+                 {2, "Up Enter", 2, 1, 8},
+                 {2, "Esc", 2, EscapeResult, 8},
+                 {0, "Enter", 1, 1, 7}}) {
     SCOPED_TRACE(c.start);
     MenuRun run;
     MenuSetup setup{Kind::V, 5, 9, 10, 20, "Male,Female", c.start};
@@ -243,7 +252,8 @@ TEST(MenuRefusals, ListsThatDoNotFitStopTheProgram) {
   const std::string horizontal = "Menu to wide in 'MenuH'. Program aborted";
   const std::vector<Case> cases = {
       {"one letter too many for the main menu",
-       {Kind::H, 1, 1, 3, 51, "General,Stats,Counters,Accouterments,Miscs"}, horizontal},
+       {Kind::H, 1, 1, 3, 51, "General,Stats,Counters,Accouterments,Miscs"},
+       horizontal},
       {"more items than interior rows", {Kind::V, 5, 9, 8, 20, "a,b,c"}, vertical},
       {"an item wider than the interior", {Kind::V, 5, 9, 10, 16, "Male,Female!"}, vertical},
       {"a last item wider than the interior", {Kind::V, 5, 9, 10, 16, "a,b,Females"}, vertical},

@@ -36,7 +36,8 @@ using Screen = std::array<std::pair<uint8_t, uint8_t>, 2000>;
 inline Screen screen_of(pc::Machine& m) {
   Screen s{};
   for (size_t i = 0; i < s.size(); ++i)
-    s[i] = {m.peek(m.text_segment(), uint16_t(i * 2)), m.peek(m.text_segment(), uint16_t(i * 2 + 1))};
+    s[i] = {m.peek(m.text_segment(), uint16_t(i * 2)),
+            m.peek(m.text_segment(), uint16_t(i * 2 + 1))};
   return s;
 }
 

@@ -173,7 +173,7 @@ TEST(Windows, TheTitleIsCentredOnTheTopBorder) {
     int start;  // its first column
   };
   const std::vector<Case> cases = {
-      {3, 55, " General Options ", 21},  // 51 interior columns: 17 on either side
+      {3, 55, " General Options ", 21},   // 51 interior columns: 17 on either side
       {1, 52, std::string(17, 'T'), 19},  // 50 columns: 17 before, 16 after
       {1, 53, std::string(16, 'T'), 19},  // 51 columns: 17 before, 18 after
       {1, 51, " Thornvale II Editor:  Zed        ", 9},
@@ -246,19 +246,20 @@ TEST(Windows, IllegalWindowNumbersStopTheProgram) {
     Screen before{};
     bool went_on = false;
     Harness h(on_windows([&](Console& con, WindowD2& win) {
-      fill_pattern(con.machine());
-      win.setwind(1, 15, 4, 1);
-      con.set_colours(14, 1);
-      con.place_cursor(12, 1);
-      before = screen_of(con.machine());
-      if (std::string(c.routine) == "drawwind") win.drawwind(2, 3, 4, 55, "", c.win);
-      else win.closewind(c.win);
-      went_on = true;
-    }), redirected_output());
+                fill_pattern(con.machine());
+                win.setwind(1, 15, 4, 1);
+                con.set_colours(14, 1);
+                con.place_cursor(12, 1);
+                before = screen_of(con.machine());
+                if (std::string(c.routine) == "drawwind") win.drawwind(2, 3, 4, 55, "", c.win);
+                else win.closewind(c.win);
+                went_on = true;
+              }),
+              redirected_output());
     ASSERT_EQ(h.run_until_exit(), 0);
     EXPECT_FALSE(went_on);
-    std::string message = "Illegal window number used in function '" + std::string(c.routine) +
-                          "'. Program stopped.";
+    std::string message =
+        "Illegal window number used in function '" + std::string(c.routine) + "'. Program stopped.";
     EXPECT_EQ(h.bytes(12, 1, int(message.size())), message);
     EXPECT_EQ(h.attr(12, 1), 0x1E) << "in the current colours";
     EXPECT_EQ(h.stdout_bytes(), "\r\n\r\nSTOP in module WINDOWD2 at address 14E1:03A2\r\n");
@@ -276,7 +277,8 @@ TEST(Windows, TheStopReportOnTheScreenLeavesTwoEmptyRowsBelowTheMessage) {
   }));
   h.run_until_wait();
   ASSERT_FALSE(h.ended());
-  EXPECT_EQ(trimmed(h.row(10)), "Illegal window number used in function 'closewind'. Program stopped.");
+  EXPECT_EQ(trimmed(h.row(10)),
+            "Illegal window number used in function 'closewind'. Program stopped.");
   EXPECT_EQ(trimmed(h.row(11)), "");
   EXPECT_EQ(trimmed(h.row(12)), "");
   EXPECT_EQ(trimmed(h.row(13)), "STOP in module WINDOWD2 at address 14E1:03A2");
@@ -296,8 +298,7 @@ TEST(Windows, FailuresOfTheConsoleAndOfMemoryNameTheLibrary) {
   pc::Config small = redirected_output();
   small.dos_memory_paragraphs = 20;  // 320 bytes: less than window 1's 416
   const std::vector<Case> cases = {
-      {"no memory for the saved area", small,
-       [](WindowD2& w) { w.drawwind(1, 1, 3, 51, "", 1); },
+      {"no memory for the saved area", small, [](WindowD2& w) { w.drawwind(1, 1, 3, 51, "", 1); },
        "\r\nOut of memory in module WINDOWD2 at address 14E1:03A2\r\n"},
       {"a shadow off the screen", redirected_output(),
        [](WindowD2& w) { w.drawwind(1, 60, 3, 80, "", 1); },
@@ -306,9 +307,10 @@ TEST(Windows, FailuresOfTheConsoleAndOfMemoryNameTheLibrary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h(on_windows([&](Console&, WindowD2& win) {
-      win.setwind(1, 15, 4, 1);
-      c.draw(win);
-    }), c.cfg);
+                win.setwind(1, 15, 4, 1);
+                c.draw(win);
+              }),
+              c.cfg);
     ASSERT_EQ(h.run_until_exit(), 0);
     EXPECT_EQ(h.stdout_bytes(), c.report);
   }
@@ -344,19 +346,20 @@ CopyRun run_copies(pc::Adapter adapter) {
   pc::Config cfg;
   cfg.adapter = adapter;
   Harness h(on_windows([&](Console& con, WindowD2& win) {
-    pc::Machine& m = con.machine();
-    fill_pattern(m);
-    Screen before = screen_of(m);
-    win.setwind(1, 15, 4, 1);
-    uint64_t t0 = m.now_us();
-    win.drawwind(1, 1, 3, 51, "", 1);
-    uint64_t t1 = m.now_us();
-    out.drawn_on_text_memory = m.peek(m.text_segment(), 0) == 0xC9;
-    win.closewind(1);
-    out.close_us = m.now_us() - t1;
-    out.draw_us = t1 - t0;
-    out.restored = differences(before, screen_of(m)).empty();
-  }), cfg);
+              pc::Machine& m = con.machine();
+              fill_pattern(m);
+              Screen before = screen_of(m);
+              win.setwind(1, 15, 4, 1);
+              uint64_t t0 = m.now_us();
+              win.drawwind(1, 1, 3, 51, "", 1);
+              uint64_t t1 = m.now_us();
+              out.drawn_on_text_memory = m.peek(m.text_segment(), 0) == 0xC9;
+              win.closewind(1);
+              out.close_us = m.now_us() - t1;
+              out.draw_us = t1 - t0;
+              out.restored = differences(before, screen_of(m)).empty();
+            }),
+            cfg);
   EXPECT_EQ(h.run_until_exit(), 0);
   return out;
 }
