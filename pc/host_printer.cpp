@@ -52,7 +52,7 @@ uint32_t printer_timeout_ms_from(const char* seconds) {
   return uint32_t(std::lround(s * 1000));
 }
 
-HostPrinter::~HostPrinter() = default;
+HostPrinter::~HostPrinter() { end_job(); }
 
 // ---- jobs -------------------------------------------------------------------------
 
@@ -188,11 +188,11 @@ uint8_t HostPrinter::status(bool initialised) {
   tick();
   last_us_ = m_.now_us();
   if (fault_ != 0) {
-    // Reported once; the job it spoilt is over.
+    // Reported once. The job it spoilt is over already (ended where the
+    // failure was found); a job opened since, for another run of the
+    // command, goes on.
     const uint8_t fault = fault_;
     fault_ = 0;
-    end_job();
-    failed_ = true;
     return fault;
   }
   uint8_t status = open() ? probe() : uint8_t(kPrnIoError);

@@ -278,6 +278,34 @@ INSTANTIATE_TEST_SUITE_P(
                     status_is(pc::kPrnIoError), status_is(pc::kPrnReady), writes(true)}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// A run of an earlier job that fails late is reported at the next status,
+// but the job open meanwhile, another run's, is not spoilt by it.
+TEST_F(PrinterHost, AnEarlierJobsFailureLeavesTheOpenJobAlone) {
+  // The first run takes its job, then fails; every later one keeps its input.
+  cfg_.printer = "|[ -e " + path("tried") + " ] && exec cat > " + path("second") + "; touch " +
+                 path("tried") + "; cat > /dev/null; sleep 0.3; exit 1";
+  cfg_.printer_timeout_ms = 100;
+  pc::Machine m(cfg_);
+  Clock fe;
+  m.set_front_end(&fe);
+  EXPECT_EQ(m.printer_status(), pc::kPrnReady);
+  ASSERT_TRUE(m.dos_write(4, "first", 5));
+  m.delay_ms(200);  // the first job ends; its command goes on for a while
+  EXPECT_FALSE(m.printer_job_open());
+  ASSERT_TRUE(eventually([&] { return exists("tried"); }));
+  ASSERT_TRUE(m.dos_write(4, "second ", 7));
+  EXPECT_TRUE(m.printer_job_open());
+  ASSERT_TRUE(eventually([&] { return m.printer_commands_running() == 1; }))
+      << "the first run ends";
+  EXPECT_EQ(m.printer_status(), pc::kPrnIoError) << "the failure is told";
+  EXPECT_TRUE(m.printer_job_open()) << "the second job goes on";
+  auto r = m.dos_write(4, "job", 3);
+  EXPECT_TRUE(r && r.value == 3u) << r.error;
+  m.printer_finish();
+  EXPECT_EQ(file_bytes(dir_ / "second"), "second job");
+  m.set_front_end(nullptr);
+}
+
 TEST_F(PrinterHost, CommandsAreReapedAsTheyEnd) {
   pc::fixtures::Leftover child(dir_ / "pid");
   cfg_.printer = "|echo $$ > " + path("pid") + "; exec cat > /dev/null";
