@@ -333,7 +333,10 @@ void Renderer::compose_text(const Frame& f, bool blink_phase_on) {
   picture_valid_ = false;
   // Only the rows whose characters or attributes changed are composed again
   // (all of them when the mode or the blink's phase did).
-  const unsigned screen_bg = screen_background(f.text.data(), mono);
+  // The screen's own background counts only where colours become
+  // attributes.
+  const unsigned screen_bg =
+      opts_.colour == ColourMode::NoColour ? screen_background(f.text.data(), mono) : 0;
   const bool all = !text_valid_ || f.mode != text_mode_ || blink_phase_on != text_phase_ ||
                    screen_bg != screen_bg_;
   screen_bg_ = screen_bg;

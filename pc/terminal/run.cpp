@@ -74,9 +74,9 @@ int run(const Program& program, int argc, char** argv) {
     printer_notes = m.printer_finish();
   }
   tty.reset();
-  if (hung_up) end_as_hangup();
   if (!error.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
   if (!printer_notes.empty()) std::fprintf(stderr, "%s: %s", name.c_str(), printer_notes.c_str());
+  if (hung_up) end_as_hangup();  // after the notes: standard error may be a file
   return code;
 }
 

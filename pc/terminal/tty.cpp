@@ -517,6 +517,7 @@ Tty::Tty() {
   int nfd = above_standard(fd_);
   FILE* f = nfd >= 0 ? fdopen(nfd, "r+") : nullptr;
   if (f == nullptr) {
+    if (nfd >= 0) ::close(nfd);
     ::close(fd_);
     throw std::runtime_error("cannot open the terminal");
   }
@@ -614,6 +615,9 @@ Tty::Tty() {
   else
     reset_modes_ = "\x1b[0m\x1b[0 q" + std::string(render_.scroll ? "\x1b[r" : "") +
                    cap_string("smam") + "\x1b[?25h";
+  // A frame cut short (by a signal, or by a stop in the middle of a write)
+  // may have left the line-drawing set on.
+  if (!render_.charset.utf8) reset_modes_ = render_.charset.leave + reset_modes_;
   leave_screen_ = screen_left();
   std::string restore =
       reset_modes_ + cap_string("cnorm") + cap_string("rmkx") + cap_string("rmcup") + leave_screen_;
