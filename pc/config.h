@@ -64,15 +64,16 @@ struct Config {
   // idle for printer_timeout_ms (and when the machine ends), so each job is
   // one append to the file or one run of the command. A command runs in a
   // session of its own, with SIGPIPE and SIGXFSZ at their defaults and no
-  // signal blocked, its standard output and error in a pipe the machine
-  // reads (see Machine::printer_finish), and no other descriptor of ours.
+  // signal blocked, its standard output and error in a pipe that a thread
+  // of the command's own reads (what it kept is told by
+  // Machine::printer_finish), and no other descriptor of ours.
   std::string printer;
   uint32_t printer_timeout_ms = 5000;
   // The host directory that stands for DOS's current directory, taken at
-  // the first file service. Every name resolves beneath it: a symlink whose
-  // target leaves it is refused. The kernel resolves them where it has
-  // openat2; where it has not, or a sandbox refuses it, the machine walks
-  // them component by component by the same rule.
+  // the first name resolved (host_directory.h). Every name resolves beneath
+  // it: a symlink whose target leaves it is refused. The kernel resolves
+  // them where it has openat2; where it has not, or a sandbox refuses it,
+  // they are walked component by component by the same rule.
   std::filesystem::path directory = ".";
   // Free space on the drive in bytes: writes that would grow the files past
   // it come up short, as on a full disk, and it shrinks as files grow.

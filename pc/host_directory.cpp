@@ -276,7 +276,7 @@ uint16_t HostDirectory::resolve(std::string_view name, Name& out) {
     clean.push_back(p);
   }
   if (clean.empty()) return kErrFileNotFound;
-  // The directory is taken at the first file service and kept for the run.
+  // The directory is taken at the first name resolved and kept for the run.
   if (fd_ < 0) {
     fd_ = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return kErrPathNotFound;

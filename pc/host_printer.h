@@ -1,10 +1,10 @@
 // The host's printer: the target the machine's printer setting names
 // (Config::printer), a file appended to or a command's standard input, one
 // job at a time. A job opens the target and ends when the printer has been
-// idle for its time-out; a target that takes no bytes now is a busy
-// printer, whose writes wait (keys still coming in) until it takes them or
-// its time-out passes. Each job of a command is one run of it
-// (printer_command.h).
+// idle for its time-out (Config::printer_timeout_ms); a target that takes
+// no bytes now is a busy printer, whose writes wait (keys still coming in)
+// until it takes them or kWaitUs pass with nothing taken. Each job of a
+// command is one run of it (printer_command.h).
 #pragma once
 
 #include <cstddef>
