@@ -641,6 +641,9 @@ Tty::Tty() {
   set_handler(SIGWINCH, on_wake_signal, SA_RESTART);
   // Ctrl+Z stays a key of the programs (raw mode); a stop from outside
   // restores the terminal first, and a continue sets it up again.
+  // Started with SIGTTOU ignored, the program may use the terminal from
+  // the background: a continue there does not stop it again.
+  ttou_ignored_ = ignored(SIGTTOU);
   for (int sig : kStopSignals) set_stop_handler(sig);
   set_handler(SIGCONT, on_wake_signal, SA_RESTART);
 }
@@ -738,7 +741,7 @@ void Tty::suspend(int sig) {
     set_stop_handler(sig);
     // Continued in the background: stopped again, as its first use of the
     // terminal would be, with the terminal left as the shell has it.
-    if (!read_wake().resume || !in_background()) return;
+    if (!read_wake().resume || !in_background() || ttou_ignored_) return;
     sig = SIGTTOU;
   }
 }
@@ -778,7 +781,7 @@ bool Tty::wait(uint64_t timeout_us, std::string& input) {
   Wake w = fds[1].revents & POLLIN ? read_wake() : Wake{};
   // A continue in the background (after a stop the program could not see
   // coming) does not take the terminal back either.
-  if (w.stop || (w.resume && in_background())) {
+  if (w.stop || (w.resume && in_background() && !ttou_ignored_)) {
     suspend(w.stop ? w.stop : SIGTTOU);
     // Continued. The repaint covers what the continue (and any resize
     // meanwhile) said, and what the terminal sent before is stale (the stop

@@ -86,6 +86,7 @@ class Tty final : public Host {
   bool hung_up_ = false;
   bool mouse_used_ = false;
   bool mouse_on_ = false;
+  bool ttou_ignored_ = false;  // SIGTTOU, as the program was started
   int watch_fd_ = -1;
   // Bytes typed before the set-up, still to be read (Return as a line feed).
   size_t typed_ahead_ = 0;

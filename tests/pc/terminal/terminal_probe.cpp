@@ -2,6 +2,7 @@
 // which (character, scan code) each key gave and what the mouse moved, and
 // acts on a few keys (cursor shapes, the blink, output, standard input,
 // numbers, the ways out).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -100,4 +101,8 @@ int probe(pc::Machine& m) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return pc::terminal::run(probe, argc, argv); }
+int main(int argc, char** argv) {
+  // Started as a program that may use the terminal from the background.
+  if (std::getenv("PROBE_IGNORES_SIGTTOU")) std::signal(SIGTTOU, SIG_IGN);
+  return pc::terminal::run(probe, argc, argv);
+}

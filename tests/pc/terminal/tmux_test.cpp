@@ -402,6 +402,37 @@ TEST(RealTerminal, AStopRestoresTheTerminalAndAContinueSetsItUpAgain) {
   }
 }
 
+// A program started with SIGTTOU ignored may use the terminal from the
+// background: continued there, it takes the terminal up again and goes on,
+// and its ignoring stays as it was.
+TEST(RealTerminal, AContinueInTheBackgroundWithSigTtouIgnoredGoesOn) {
+  Pane::Setup setup;
+  setup.job_control = true;
+  setup.continue_first = true;
+  setup.env = "PROBE_IGNORES_SIGTTOU=1";
+  Pane p(setup);
+  ASSERT_TRUE(p.started());
+  ASSERT_SHOWS(p, "mouse on");
+  std::string pid = program_pid(p);
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(std::system(("kill -TSTP " + pid).c_str()), 0);
+  ASSERT_SHOWS(p, "stopped=148");
+  expect_restored(p);
+  p.keys("Enter");  // bg
+  ASSERT_SHOWS(p, "probe ready");
+  ASSERT_TRUE(p.wait_for([&] { return process_state(pid) != 'T'; }));
+  std::ifstream status("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(status, line) && line.rfind("SigIgn:", 0) != 0) {
+  }
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u);
+  const unsigned long long ignored_mask = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_NE(ignored_mask & (1ull << (SIGTTOU - 1)), 0u) << "SIGTTOU is ignored still";
+  ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+  ASSERT_SHOWS(p, "stopped=143 again");
+  expect_restored(p);
+}
+
 TEST(RealTerminal, AFileSizeLimitIsTheRosterEditorsDiskFull) {
   Pane::Setup setup;
   setup.program = TV2EDIT_PATH;
