@@ -1,9 +1,9 @@
 #include "pc/terminal/charset.h"
 
-#include <cstring>
 
 #include "pc/cp437.h"
 #include "pc/terminal/colour.h"
+#include "pc/terminal/term_strings.h"
 
 namespace pc::terminal {
 
@@ -43,24 +43,13 @@ constexpr LineDrawing kLineDrawing[] = {
     {0xF1, "g"}, {0xF2, "z"},  {0xF3, "y"},  {0xF8, "f"}, {0xF9, "~"}, {0xFA, "~"},
 };
 
-char* put_string(char* p, const char* s) {
-  while (*s) *p++ = *s++;
-  return p;
-}
-
-void copy_cap(char (&to)[24], std::string_view s) {
-  const size_t n = s.size() < sizeof to ? s.size() : 0;  // too long: none
-  std::memcpy(to, s.data(), n);
-  to[n] = '\0';
-}
-
 }  // namespace
 
 Charset narrow_charset(std::string_view acsc, std::string_view smacs, std::string_view rmacs) {
   Charset cs;
   cs.utf8 = false;
-  copy_cap(cs.enter, smacs);
-  copy_cap(cs.leave, rmacs);
+  set_term_string(cs.enter, smacs.data(), smacs.size());  // too long: none
+  set_term_string(cs.leave, rmacs.data(), rmacs.size());
   if (cs.enter[0] == '\0' || cs.leave[0] == '\0') return cs;
   for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
     const auto letter = static_cast<unsigned char>(acsc[i]);

@@ -204,11 +204,6 @@ char* put_sgr(char* p, ColourMode mode, SgrState& st, const Cell& c, bool reset)
 
 namespace {
 
-char* put_string(char* p, const char* s) {
-  while (*s) *p++ = *s++;
-  return p;
-}
-
 // What of c a terminal with these strings can show.
 Cell as_entry_shows(const TermStrings& ts, Cell c) {
   c.bold &= ts.bold[0] != '\0';

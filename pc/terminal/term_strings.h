@@ -42,6 +42,12 @@ struct TermStrings {
 // and two colours.
 inline constexpr size_t kMaxOwnSgr = 7 * 16;
 
+// Writes s at p; returns the end (no allocation: signal handlers use it).
+inline char* put_string(char* p, const char* s) {
+  while (*s) *p++ = *s++;
+  return p;
+}
+
 // Copies s into an array of the struct, or leaves it empty when it does
 // not fit.
 template <size_t N>
