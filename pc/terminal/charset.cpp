@@ -1,6 +1,5 @@
 #include "pc/terminal/charset.h"
 
-
 #include "pc/cp437.h"
 #include "pc/terminal/colour.h"
 #include "pc/terminal/term_strings.h"
